@@ -1,0 +1,52 @@
+// mivo_video: the desktop client.
+
+#include "app/startup.h"
+#include "base/async.h"
+#include "base/error_zone.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <clocale>
+
+Q_IMPORT_QML_PLUGIN(MivoCorePlugin)
+Q_IMPORT_QML_PLUGIN(MivoPlugin)
+
+namespace {
+QCoro::Task<void> startupZone(Startup &startup) {
+    try {
+        co_await startup.run();
+    } catch (...) {
+        // A failing step ends start-up: print it and leave without a window.
+        ErrorZone::reportUncaught(std::current_exception());
+        QCoreApplication::exit(1);
+    }
+}
+} // namespace
+
+int main(int argc, char *argv[]) {
+    ErrorZone::install();
+
+    // Interface bindings.
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("mivo_video"));
+    QGuiApplication::setOrganizationName(QStringLiteral("mivo"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
+    std::setlocale(LC_NUMERIC, "C");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("mivo影视: a video-aggregation client"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Keep boxes, image cache and downloads in DIR."), QStringLiteral("DIR"));
+    QCommandLineOption deployment(QStringLiteral("deployment"), QStringLiteral("Use the deployment constants of FILE."), QStringLiteral("FILE"));
+    QCommandLineOption play(QStringLiteral("play"), QStringLiteral("Open with URL playing."), QStringLiteral("URL"));
+    QCommandLineOption title(QStringLiteral("title"), QStringLiteral("Title shown for --play."), QStringLiteral("T"));
+    parser.addOptions({dataDir, deployment, play, title});
+    parser.process(app);
+
+    Startup startup({parser.value(dataDir), parser.value(deployment), parser.value(play), parser.value(title)});
+    startupZone(startup);
+    return app.exec();
+}

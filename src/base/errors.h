@@ -1,0 +1,31 @@
+#pragma once
+// Errors that end an operation. They carry the stack of the place they were raised, which the
+// start-up error zone prints for errors nobody handled.
+
+#include <QString>
+#include <stdexcept>
+
+class MivoError : public std::runtime_error {
+public:
+    explicit MivoError(const QString &message);
+    QString message() const { return QString::fromUtf8(what()); }
+    const QString &stackTrace() const { return m_trace; }
+
+private:
+    QString m_trace;
+};
+
+// A JSON value of the wrong kind for the record or operation reading it.
+class JsonKindError : public MivoError {
+public:
+    using MivoError::MivoError;
+};
+
+// A failure of the local store (the database cannot be opened or written).
+class StorageError : public MivoError {
+public:
+    using MivoError::MivoError;
+};
+
+// The text of the current call stack, one frame per line, innermost first.
+QString captureStackTrace(int skipFrames = 1);

@@ -1,0 +1,198 @@
+#pragma once
+// The local store: named boxes of ordered entries (an optional unique string key and a JSON value),
+// kept in one SQLite database (WAL journal) under the documents directory.
+//
+// Semantics: entries keep write order; put under an existing key replaces the entry and moves it to
+// the end; every write is committed before the call returns. Each box is read into memory once when
+// first opened, so reads never touch the disk. WAL checkpoints run on a worker thread, never on the
+// caller's, so a write costs only its own statements.
+
+#include "base/errors.h"
+#include "base/json.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+class FDatabase;
+
+// Value type a box is declared with: a plain JSON kind or a registered record type name.
+namespace FBoxType {
+inline const QString string = QStringLiteral("String");
+inline const QString integer = QStringLiteral("int");
+inline const QString list = QStringLiteral("List");
+inline const QString map = QStringLiteral("Map");
+inline const QString any = QStringLiteral("dynamic");
+} // namespace FBoxType
+
+class FBox {
+public:
+    const QString &name() const { return m_name; }
+    const QString &valueType() const { return m_valueType; }
+
+    int length() const { return int(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
+    bool isNotEmpty() const { return !m_entries.empty(); }
+    bool containsKey(const QString &key) const { return m_keys.contains(key); }
+
+    // The value under key, or std::nullopt.
+    std::optional<Json> get(const QString &key) const;
+    Json get(const QString &key, const Json &fallback) const;
+    // The value at a position; throws StorageError("Index out of range") outside the box.
+    const Json &getAt(int index) const;
+    std::optional<QString> keyAt(int index) const;
+    const QString &typeAt(int index) const;
+    // All values in order (getRange(0, length)).
+    QList<Json> values() const;
+
+    void put(const QString &key, const Json &value, const QString &type = {});
+    void add(const Json &value, const QString &type = {});
+    void addAll(const QList<Json> &values, const QString &type = {});
+    void deleteKey(const QString &key);
+    void deleteAt(int index);
+    void clear();
+    // Clear, then add all, as one transaction: a crash leaves the old list or the new one.
+    void replaceAll(const QList<Json> &values, const QString &type = {});
+
+    // Records of registered types.
+    template <class T> void putRecord(const QString &key, const T &record) { put(key, record.toJson(), T::typeName()); }
+    template <class T> void addRecord(const T &record) { add(record.toJson(), T::typeName()); }
+    template <class T> void replaceAllRecords(const QList<T> &records) {
+        QList<Json> values;
+        values.reserve(records.size());
+        for (const T &r : records) values.append(r.toJson());
+        replaceAll(values, T::typeName());
+    }
+    // Rebuilds the record at index; throws when the entry holds another type or no longer reads.
+    template <class T> T recordAt(int index) const {
+        requireType(index, T::typeName());
+        return T::fromJson(getAt(index));
+    }
+    template <class T> std::optional<T> getRecord(const QString &key) const {
+        auto v = get(key);
+        if (!v) return std::nullopt;
+        requireType(indexOfKey(key), T::typeName());
+        return T::fromJson(*v);
+    }
+
+    // Reads every entry as a record. Entries that no longer read are moved out of the box into the
+    // store's backup table (kept, not destroyed) and counted in `damaged`.
+    template <class T> QList<T> readRecords(int *damaged = nullptr) {
+        QList<T> out;
+        int bad = 0;
+        for (int i = 0; i < length();) {
+            try {
+                out.append(recordAt<T>(i));
+                ++i;
+            } catch (const MivoError &e) {
+                quarantineAt(i, e.message());
+                ++bad;
+            }
+        }
+        if (damaged) *damaged = bad;
+        return out;
+    }
+    // Moves the entry at index into the backup table.
+    void quarantineAt(int index, const QString &reason);
+
+    // Entries beyond `bound` are dropped from the front after each put.
+    void setBound(int bound) { m_bound = bound; }
+    int bound() const { return m_bound; }
+
+private:
+    friend class FDatabase;
+    struct Entry {
+        qint64 seq;
+        std::optional<QString> key;
+        QString type;
+        Json value;
+    };
+    FBox(FDatabase *db, QString name, QString valueType) : m_db(db), m_name(std::move(name)), m_valueType(std::move(valueType)) {}
+    int indexOfSeq(qint64 seq) const;
+    int indexOfKey(const QString &key) const;
+    void requireType(int index, const QString &type) const;
+    QString checkedType(const QString &type, const Json &value) const;
+    void insertRow(const Entry &e);
+    void deleteRow(qint64 seq);
+    void trim();
+
+    FDatabase *m_db;
+    QString m_name;
+    QString m_valueType;
+    std::vector<Entry> m_entries; // ordered by seq
+    QHash<QString, qint64> m_keys;
+    qint64 m_nextSeq = 1;
+    int m_bound = 0;
+};
+
+// The store itself. One database per process; boxes are opened lazily and live for the run.
+class FDatabase {
+public:
+    static FDatabase &instance();
+
+    // Start-up step: the directory every box lives in. Opening a box before this is an error.
+    void setDefaultDirectory(const QString &dir);
+    QString directory() const { return m_dir; }
+    QString databasePath() const;
+    bool isOpen() const { return m_db != nullptr; }
+
+    // Opens (or returns the already open) box; throws when the name is open with another type.
+    FBox &openBox(const QString &name, const QString &valueType);
+
+    // Record types that may be written; a record of an unregistered type cannot be stored.
+    void registerAdapter(const QString &typeName);
+    bool isRegistered(const QString &typeName) const { return m_types.contains(typeName); }
+
+    // Closes every box and the database (checkpointing the WAL); the next access reopens.
+    void close();
+    // Set when the database file could not be read at open and was set aside as this file.
+    QString setAsideFile() const { return m_setAside; }
+    // Number of entries moved to the backup table in this run.
+    int quarantinedCount() const { return m_quarantined; }
+
+    // Low-level access for the box implementation.
+    sqlite3 *handle();
+    void exec(const char *sql);
+    void noteQuarantined() { ++m_quarantined; }
+
+private:
+    FDatabase() = default;
+    ~FDatabase();
+    void open();
+    bool openFile();
+    void scheduleCheckpoint();
+    static int walHook(void *self, sqlite3 *db, const char *name, int pages);
+
+    QString m_dir;
+    sqlite3 *m_db = nullptr;
+    std::vector<std::unique_ptr<FBox>> m_boxes;
+    QSet<QString> m_types;
+    QString m_setAside;
+    int m_quarantined = 0;
+    std::shared_ptr<std::atomic<bool>> m_checkpointing = std::make_shared<std::atomic<bool>>(false);
+};
+
+// The fourteen boxes of the client, opened on first access.
+class FStrorage {
+public:
+    static FBox &codeBox();       // "jsCode": script text by instance name
+    static FBox &categoryBox();   // "cwl1": shown category names
+    static FBox &allLoadBox();    // "downloadBox": map of download playlist URL
+    static FBox &videoWaitBox();  // "vwb": waiting download tasks
+    static FBox &videoLoadBox();  // "vlb": running download tasks
+    static FBox &settingBox();    // "setting": settings record and flags
+    static FBox &videoHostBox();  // "vds": the user's sources
+    static FBox &liveSourceBox(); // "live": live sources
+    static FBox &searchBox();     // "searchBox1": search history
+    static FBox &videoPosBox();   // "vpb": resume positions, at most 200
+    static FBox &videoIndexBox(); // "vib": last episode by video name, at most 100
+    static FBox &favoriteBox();   // "fvbx1": favourites
+    static FBox &videoBrowseBox(); // "vbhxx": browsing history
+    static FBox &timeSectionBox(); // "htb": skip sections by video name
+};

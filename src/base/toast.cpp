@@ -1,0 +1,88 @@
+#include "base/toast.h"
+
+#include <QCoroSignal>
+
+#include <cstdio>
+
+Toast *Toast::instance() {
+    static Toast *toast = new Toast();
+    return toast;
+}
+
+void Toast::record(const QString &kind, const QString &text, int ms, const QString &tag) {
+    m_history.append({kind, text, ms, tag});
+    if (m_history.size() > 200) m_history.removeFirst();
+    if (!m_presenter && !text.isEmpty()) {
+        const QByteArray line = text.toUtf8() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+    }
+}
+
+void Toast::showToast(const QString &message, Alignment alignment, std::optional<double> seconds) {
+    if (message.isEmpty()) return;
+    const int ms = seconds ? int(*seconds * 1000) : 2000;
+    Toast *t = instance();
+    t->record(QStringLiteral("toast"), message, ms);
+    Q_EMIT t->toastRequested(message, int(alignment), ms);
+}
+
+void Toast::showTopToast(const QString &message, std::optional<double> seconds) { showToast(message, Alignment::topCenter, seconds); }
+
+void Toast::showHud(const QString &text, const QString &tag) {
+    Toast *t = instance();
+    t->record(QStringLiteral("hud"), text, 0, tag);
+    Q_EMIT t->hudRequested(text, tag);
+}
+
+void Toast::dismiss(const QString &tag) {
+    Toast *t = instance();
+    t->m_history.append({QStringLiteral("dismiss"), QString(), 0, tag});
+    Q_EMIT t->dismissRequested(tag);
+}
+
+QCoro::Task<std::optional<int>> Toast::showAlert(const QStringList &buttons, const QString &title) {
+    Toast *t = instance();
+    t->record(QStringLiteral("alert"), title);
+    if (!t->m_presenter) co_return std::nullopt;
+    const int id = t->m_nextId++;
+    QPointer<Toast> guard(t);
+    Q_EMIT t->alertRequested(id, buttons, title);
+    while (guard) {
+        auto result = co_await qCoro(t, &Toast::alertFinished);
+        const auto [doneId, index] = result;
+        if (doneId == id) co_return index < 0 ? std::nullopt : std::optional<int>(index);
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> Toast::showInputDialog() {
+    Toast *t = instance();
+    t->record(QStringLiteral("input"), QString());
+    if (!t->m_presenter) co_return std::nullopt;
+    const int id = t->m_nextId++;
+    Q_EMIT t->inputRequested(id);
+    for (;;) {
+        auto [doneId, accepted, text] = co_await qCoro(t, &Toast::inputFinished);
+        if (doneId == id) co_return accepted ? std::optional<QString>(text) : std::nullopt;
+    }
+}
+
+void Toast::showPresent(const QVariant &component) {
+    record(QStringLiteral("present"), QString(), 0, QStringLiteral("welcome"));
+    Q_EMIT presentRequested(component);
+}
+
+void Toast::showCommonPresent(const QVariant &component, const QVariantMap &options) {
+    record(QStringLiteral("commonPresent"), options.value(QStringLiteral("leftTitle")).toString(), 0,
+           options.value(QStringLiteral("tag")).toString());
+    Q_EMIT commonPresentRequested(component, options);
+}
+
+void Toast::attachPresenter(QObject *presenter) {
+    m_presenter = presenter;
+    if (presenter) connect(presenter, &QObject::destroyed, this, [this] { m_presenter = nullptr; });
+}
+
+void Toast::finishAlert(int id, int index) { Q_EMIT alertFinished(id, index); }
+void Toast::finishInput(int id, bool accepted, const QString &text) { Q_EMIT inputFinished(id, accepted, text); }

@@ -1,0 +1,91 @@
+#pragma once
+// The one way the client talks to the user: toasts, the busy panel, the choice dialog, slide-up
+// panels and the source-list link dialog. This facade holds the requests; the QML presenter layer
+// draws them. Without a presenter (the CLI, tests) each message is written to standard error.
+
+#include "base/async.h"
+
+#include <QJSValue>
+#include <QObject>
+#include <QQmlEngine>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+class Toast : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    enum class Alignment { topCenter, center, bottomCenter, centerRight };
+    Q_ENUM(Alignment)
+
+    struct Record {
+        QString kind; // "toast", "hud", "alert", "present", "commonPresent", "input", "dismiss"
+        QString text;
+        int milliseconds = 0;
+        QString tag;
+    };
+
+    static Toast *instance();
+    static Toast *create(QQmlEngine *, QJSEngine *) {
+        QQmlEngine::setObjectOwnership(instance(), QQmlEngine::CppOwnership);
+        return instance();
+    }
+
+    // Shows message for seconds (2 when not given); an empty message shows nothing.
+    static void showToast(const QString &message, Alignment alignment = Alignment::topCenter, std::optional<double> seconds = {});
+    static void showTopToast(const QString &message, std::optional<double> seconds = {});
+    // One busy panel at a time: a second one replaces the first.
+    static void showHud(const QString &text, const QString &tag = {});
+    // Closes the overlay with that tag; without a tag the most recent dialog, panel or busy panel.
+    static void dismiss(const QString &tag = {});
+    // The index of the pressed button, or nothing when closed by the back action.
+    static QCoro::Task<std::optional<int>> showAlert(const QStringList &buttons, const QString &title);
+    // The entered text after "确定"; nothing after "取消", a tap outside or back.
+    static QCoro::Task<std::optional<QString>> showInputDialog();
+
+    // Panels built from a QML component (called from views).
+    Q_INVOKABLE void showPresent(const QVariant &component);
+    // options: alignment, heightScale (0.78), widthScale (1.0), leftTitle, topRightView, tag,
+    // useSystem (true), onDismiss (a function).
+    Q_INVOKABLE void showCommonPresent(const QVariant &component, const QVariantMap &options = {});
+
+    // QML access to the static operations.
+    Q_INVOKABLE void toast(const QString &message, double seconds = -1) { showTopToast(message, seconds < 0 ? std::nullopt : std::optional<double>(seconds)); }
+    Q_INVOKABLE void toastAt(const QString &message, Alignment alignment, double seconds = -1) {
+        showToast(message, alignment, seconds < 0 ? std::nullopt : std::optional<double>(seconds));
+    }
+    Q_INVOKABLE void hud(const QString &text, const QString &tag = {}) { showHud(text, tag); }
+    Q_INVOKABLE void close(const QString &tag = {}) { dismiss(tag); }
+
+    // The presenter layer registers itself; requests are then drawn instead of printed.
+    Q_INVOKABLE void attachPresenter(QObject *presenter);
+    bool hasPresenter() const { return m_presenter != nullptr; }
+    // The presenter reports the end of a dialog.
+    Q_INVOKABLE void finishAlert(int id, int index);
+    Q_INVOKABLE void finishInput(int id, bool accepted, const QString &text);
+
+    // What was shown in this run (newest last), for diagnostics and tests.
+    const QList<Record> &history() const { return m_history; }
+    void clearHistory() { m_history.clear(); }
+
+Q_SIGNALS:
+    void toastRequested(const QString &message, int alignment, int milliseconds);
+    void hudRequested(const QString &text, const QString &tag);
+    void dismissRequested(const QString &tag);
+    void alertRequested(int id, const QStringList &buttons, const QString &title);
+    void inputRequested(int id);
+    void presentRequested(const QVariant &component);
+    void commonPresentRequested(const QVariant &component, const QVariantMap &options);
+    void alertFinished(int id, int index);
+    void inputFinished(int id, bool accepted, const QString &text);
+
+private:
+    Toast() = default;
+    void record(const QString &kind, const QString &text, int ms = 0, const QString &tag = {});
+    QObject *m_presenter = nullptr;
+    QList<Record> m_history;
+    int m_nextId = 1;
+};

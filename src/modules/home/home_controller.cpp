@@ -1,0 +1,163 @@
+#include "modules/home/home_controller.h"
+
+#include "api/video_detail_model.h"
+#include "base/controller_registry.h"
+#include "base/f_strorage.h"
+#include "base/toast.h"
+#include "modules/setting/setting_controller.h"
+
+SourceState::SourceState() { currentSource = VideoHostSource::defaultHostList().first(); }
+
+void SourceState::reset() {
+    currentSource = VideoHostSource::defaultHostList().first();
+    displaySourcesList.clear();
+    Q_EMIT currentSourceChanged();
+    Q_EMIT displaySourcesListChanged();
+}
+
+SourceState *SourceState::instance() {
+    static SourceState *state = new SourceState();
+    return state;
+}
+
+HomeController::HomeController() {
+    m_settingController = getOrPutController<SettingController>();
+    auto *state = SourceState::instance();
+    connect(state, &SourceState::currentSourceChanged, this, &HomeController::currentSourceChanged);
+    connect(state, &SourceState::displaySourcesListChanged, this, &HomeController::displaySourcesListChanged);
+}
+
+void HomeController::registerRecordTypes() {
+    FDatabase &db = FDatabase::instance();
+    db.registerAdapter(VideoHostSource::typeName());
+    db.registerAdapter(VideoDetailModel::typeName());
+    db.registerAdapter(SetModel::typeName());
+}
+
+void HomeController::onInit() {
+    setCurrentSource(m_settingController->setModel().currentSource);
+    readVideoSources();
+    m_currentSourceSubscription = connect(SourceState::instance(), &SourceState::currentSourceChanged, this,
+                                          [] { SettingController::updateSetting({.currentSource = currentSource()}); });
+}
+
+void HomeController::onClose() { disconnect(m_currentSourceSubscription); }
+
+VideoHostSource HomeController::currentSource() { return SourceState::instance()->currentSource; }
+
+void HomeController::setCurrentSource(const VideoHostSource &source) {
+    SourceState *s = SourceState::instance();
+    if (s->currentSource == source) return;
+    s->currentSource = source;
+    Q_EMIT s->currentSourceChanged();
+}
+
+QList<VideoHostSource> HomeController::displaySourcesList() { return SourceState::instance()->displaySourcesList; }
+
+void HomeController::setDisplaySourcesList(const QList<VideoHostSource> &list) {
+    SourceState *s = SourceState::instance();
+    if (s->displaySourcesList == list) return;
+    s->displaySourcesList = list;
+    Q_EMIT s->displaySourcesListChanged();
+}
+
+static QList<VideoHostSource> shown(const QList<VideoHostSource> &all) {
+    QList<VideoHostSource> out;
+    for (const auto &s : all)
+        if (s.isShow) out.append(s);
+    return out;
+}
+
+QString HomeController::getVideoHostName(const QString &api) {
+    for (const auto &s : SourceState::instance()->displaySourcesList)
+        if (s.api == api) return s.displayName();
+    return QString();
+}
+
+void HomeController::readVideoSources() {
+    FBox &box = FStrorage::videoHostBox();
+    int damaged = 0;
+    QList<VideoHostSource> list = box.readRecords<VideoHostSource>(&damaged);
+    if (damaged > 0)
+        Toast::showTopToast(QStringLiteral("有 %1 个已保存的源无法读取，已移入备份").arg(damaged));
+    if (list.isEmpty()) {
+        list = VideoHostSource::defaultHostList();
+        box.replaceAllRecords(list);
+    }
+    m_sources = list;
+    Q_EMIT sourcesChanged();
+    setDisplaySourcesList(shown(m_sources));
+}
+
+void HomeController::setSources(const QList<VideoHostSource> &sources) {
+    m_sources = sources;
+    Q_EMIT sourcesChanged();
+}
+
+void HomeController::saveSources() {
+    FStrorage::videoHostBox().replaceAllRecords(m_sources);
+    Q_EMIT sourcesChanged();
+    setDisplaySourcesList(shown(m_sources));
+}
+
+void HomeController::addSource(const VideoHostSource &source, bool insertFirst) {
+    if (insertFirst) m_sources.prepend(source);
+    else m_sources.append(source);
+    saveSources();
+}
+
+void HomeController::addListSource(const QList<VideoHostSource> &list) {
+    m_sources.append(list);
+    saveSources();
+}
+
+void HomeController::moveSource(int to, int from) {
+    if (from < 0 || from >= m_sources.size()) return;
+    VideoHostSource s = m_sources.takeAt(from);
+    m_sources.insert(qBound(0, to, int(m_sources.size())), s);
+    saveSources();
+}
+
+void HomeController::toggleDisplaySource() {
+    for (auto &s : m_sources) s.isShow = !s.isShow;
+    m_displaySwitch = !m_displaySwitch;
+    Q_EMIT displaySwitchChanged();
+    saveSources();
+}
+
+void HomeController::chooseSource(int index) {
+    const auto list = displaySourcesList();
+    if (index >= 0 && index < list.size()) setCurrentSource(list[index]);
+}
+
+void HomeController::setTabIndex(int index) {
+    if (m_tabIndex == index) return;
+    m_tabIndex = index;
+    Q_EMIT tabIndexChanged();
+}
+
+void HomeController::setWelcomeCountdown(int n) {
+    if (m_welcomeCountdown == n) return;
+    m_welcomeCountdown = n;
+    Q_EMIT welcomeCountdownChanged();
+}
+
+void HomeController::setFloatVideo(const std::optional<FloatVideoModel> &model) {
+    if (m_floatVideo == model) return;
+    m_floatVideo = model;
+    Q_EMIT floatVideoChanged();
+}
+
+QVariantList HomeController::sourcesValue() const {
+    QVariantList out;
+    for (const auto &s : m_sources) out.append(QVariant::fromValue(s));
+    return out;
+}
+
+QVariantList HomeController::displaySourcesValue() const {
+    QVariantList out;
+    for (const auto &s : displaySourcesList()) out.append(QVariant::fromValue(s));
+    return out;
+}
+
+QVariant HomeController::floatVideoValue() const { return m_floatVideo ? QVariant::fromValue(*m_floatVideo) : QVariant(); }

@@ -1,0 +1,106 @@
+#pragma once
+// The root controller: the user's sources, the displayed sources and the current source
+// (process-wide), and the state of the home shell (tab, welcome countdown, floating player).
+
+#include "api/video_host_source.h"
+#include "base/f_base_controller.h"
+#include "modules/home/float_video_model.h"
+
+#include <QVariantList>
+
+#include <optional>
+
+class SettingController;
+
+// Process-wide observables that outlive any HomeController instance.
+class SourceState : public QObject {
+    Q_OBJECT
+public:
+    static SourceState *instance();
+    // Back to the start-of-run values (a fresh run in tests).
+    void reset();
+    VideoHostSource currentSource;
+    QList<VideoHostSource> displaySourcesList;
+Q_SIGNALS:
+    void currentSourceChanged();
+    void displaySourcesListChanged();
+
+private:
+    SourceState();
+};
+
+class HomeController : public FBaseController {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("found through the registry")
+    Q_PROPERTY(int tabIndex READ tabIndex WRITE setTabIndex NOTIFY tabIndexChanged)
+    Q_PROPERTY(int welcomeCountdown READ welcomeCountdown WRITE setWelcomeCountdown NOTIFY welcomeCountdownChanged)
+    Q_PROPERTY(QVariant floatVideo READ floatVideoValue NOTIFY floatVideoChanged)
+    Q_PROPERTY(QVariantList sources READ sourcesValue NOTIFY sourcesChanged)
+    Q_PROPERTY(bool displaySwitch READ displaySwitch NOTIFY displaySwitchChanged)
+    Q_PROPERTY(VideoHostSource currentSource READ currentSource WRITE setCurrentSourceValue NOTIFY currentSourceChanged)
+    Q_PROPERTY(QVariantList displaySourcesList READ displaySourcesValue NOTIFY displaySourcesListChanged)
+public:
+    // Creates and registers the SettingController first, so the settings are read before this
+    // controller's init hook.
+    HomeController();
+
+    void onInit() override;
+    void onClose() override;
+
+    // Record types the store may hold.
+    static void registerRecordTypes();
+
+    // The process-wide current source and displayed sources.
+    static VideoHostSource currentSource();
+    static void setCurrentSource(const VideoHostSource &source);
+    static QList<VideoHostSource> displaySourcesList();
+    // The name of the first displayed source with this api, or "".
+    static QString getVideoHostName(const QString &api);
+
+    const QList<VideoHostSource> &sources() const { return m_sources; }
+    // Replaces the list (the caller then saves); used by deletion.
+    void setSources(const QList<VideoHostSource> &sources);
+
+    void readVideoSources();
+    void saveSources();
+    void addSource(const VideoHostSource &source, bool insertFirst = false);
+    void addListSource(const QList<VideoHostSource> &list);
+    // Removes the source at `from` and inserts it at `to` (counted after the removal).
+    Q_INVOKABLE void moveSource(int to, int from);
+    Q_INVOKABLE void toggleDisplaySource();
+    Q_INVOKABLE void chooseSource(int index);
+
+    int tabIndex() const { return m_tabIndex; }
+    void setTabIndex(int index);
+    int welcomeCountdown() const { return m_welcomeCountdown; }
+    void setWelcomeCountdown(int n);
+    bool displaySwitch() const { return m_displaySwitch; }
+    const std::optional<FloatVideoModel> &floatVideo() const { return m_floatVideo; }
+    void setFloatVideo(const std::optional<FloatVideoModel> &model);
+    Q_INVOKABLE void closeFloatVideo() { setFloatVideo(std::nullopt); }
+
+Q_SIGNALS:
+    void tabIndexChanged();
+    void welcomeCountdownChanged();
+    void floatVideoChanged();
+    void sourcesChanged();
+    void displaySwitchChanged();
+    void currentSourceChanged();
+    void displaySourcesListChanged();
+
+private:
+    QVariantList sourcesValue() const;
+    QVariantList displaySourcesValue() const;
+    QVariant floatVideoValue() const;
+    void setCurrentSourceValue(const VideoHostSource &s) { setCurrentSource(s); }
+    static void setDisplaySourcesList(const QList<VideoHostSource> &list);
+
+    SettingController *m_settingController = nullptr;
+    int m_tabIndex = 0;
+    int m_welcomeCountdown = 7;
+    std::optional<FloatVideoModel> m_floatVideo;
+    QList<VideoHostSource> m_sources;
+    bool m_displaySwitch = false;
+    QMetaObject::Connection m_currentSourceSubscription;
+};

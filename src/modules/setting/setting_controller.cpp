@@ -1,0 +1,89 @@
+#include "modules/setting/setting_controller.h"
+
+#include "base/controller_registry.h"
+#include "base/f_strorage.h"
+#include "base/image_cache.h"
+#include "base/toast.h"
+
+#include <QCoreApplication>
+
+void SettingController::onInit() {
+    const SetModel fresh = SetModel::fresh();
+    FBox &box = FStrorage::settingBox();
+    SetModel stored = fresh;
+    if (box.containsKey(QStringLiteral("setMoel"))) {
+        try {
+            stored = *box.getRecord<SetModel>(QStringLiteral("setMoel"));
+        } catch (const MivoError &e) {
+            // A record this version cannot read: keep it in the backup table and start from the
+            // defaults rather than refusing to start.
+            for (int i = 0; i < box.length(); ++i)
+                if (box.keyAt(i) == QStringLiteral("setMoel")) box.quarantineAt(i, e.message());
+            Toast::showTopToast(QStringLiteral("设置数据无法读取，已恢复默认设置（原数据已备份）"));
+        }
+    }
+    m_setModel = stored;
+    m_settingSubscription = connect(this, &SettingController::setModelChanged, this,
+                                    [this] { FStrorage::settingBox().putRecord(QStringLiteral("setMoel"), m_setModel); });
+    awaitInit();
+}
+
+void SettingController::onClose() { disconnect(m_settingSubscription); }
+
+void SettingController::setSetModel(const SetModel &model) {
+    m_setModel = model;
+    Q_EMIT setModelChanged();
+}
+
+QString SettingController::formatCacheSize(qint64 bytes) {
+    return QString::number(double(bytes) / 1024.0 / 1024.0, 'f', 1) + QStringLiteral(" MB");
+}
+
+void SettingController::awaitInit() {
+    refreshImageCacheSize();
+    const QString version = QCoreApplication::applicationVersion().isEmpty() ? QStringLiteral(MIVO_VERSION)
+                                                                             : QCoreApplication::applicationVersion();
+    if (m_appVersion != version) {
+        m_appVersion = version;
+        Q_EMIT appVersionChanged();
+    }
+}
+
+void SettingController::refreshImageCacheSize() {
+    const QString size = formatCacheSize(ImageCache::size());
+    if (size == m_imageCacheSize) return;
+    m_imageCacheSize = size;
+    Q_EMIT imageCacheSizeChanged();
+}
+
+void SettingController::updateSetting(const SettingUpdate &u) {
+    SettingController *c = getOrPutController<SettingController>();
+    const SetModel &cur = c->setModel();
+    SetModel next;
+    next.isFilterAd = u.isFilterAd.value_or(cur.isFilterAd);
+    next.isShowAdult = cur.isShowAdult;
+    next.isMainSource = u.isMainSource.value_or(cur.isMainSource);
+    next.isShowTV = u.isShowTV.value_or(cur.isShowTV);
+    next.currentSource = u.currentSource.value_or(cur.currentSource);
+    next.currentLiveSource = u.currentLiveSource.value_or(cur.currentLiveSource);
+    next.isSaveBrowserHistory = u.isSaveBrowserHistory.value_or(cur.isSaveBrowserHistory);
+    next.fastForwardTime = u.fastForwardTime.value_or(cur.fastForwardTime);
+    c->setSetModel(next);
+}
+
+void SettingController::update(const QString &key, const QVariant &value) {
+    SettingUpdate u;
+    if (key == QLatin1String("isFilterAd")) u.isFilterAd = value.toBool();
+    else if (key == QLatin1String("isMainSource")) u.isMainSource = value.toBool();
+    else if (key == QLatin1String("isSaveBrowserHistory")) u.isSaveBrowserHistory = value.toBool();
+    else if (key == QLatin1String("isShowTV")) u.isShowTV = value.toBool();
+    else if (key == QLatin1String("fastForwardTime")) u.fastForwardTime = value.toInt();
+    else return;
+    updateSetting(u);
+}
+
+void SettingController::changeOrientations(Qt::ScreenOrientation orientation) {
+    SettingController *c = getOrPutController<SettingController>();
+    c->m_orientation = orientation;
+    Q_EMIT c->orientationChanged();
+}

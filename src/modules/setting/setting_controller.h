@@ -1,0 +1,69 @@
+#pragma once
+// Holds the settings record, writes it on every change, and publishes the version, the image-cache
+// size and the requested orientation.
+
+#include "base/controller.h"
+#include "modules/setting/set_model.h"
+
+#include <QQmlEngine>
+
+#include <optional>
+
+// Arguments of updateSetting; fields left empty keep their current value.
+struct SettingUpdate {
+    std::optional<LiveSource> currentLiveSource;
+    std::optional<VideoHostSource> currentSource;
+    std::optional<int> fastForwardTime;
+    std::optional<bool> isFilterAd;
+    std::optional<bool> isMainSource;
+    std::optional<bool> isSaveBrowserHistory;
+    std::optional<bool> isShowTV;
+};
+
+class SettingController : public FController {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("found through the registry")
+    Q_PROPERTY(SetModel setModel READ setModel NOTIFY setModelChanged)
+    Q_PROPERTY(QString appVersion READ appVersion NOTIFY appVersionChanged)
+    Q_PROPERTY(QString imageCacheSize READ imageCacheSize NOTIFY imageCacheSizeChanged)
+    Q_PROPERTY(int orientation READ orientationValue NOTIFY orientationChanged)
+public:
+    void onInit() override;
+    void onClose() override;
+
+    const SetModel &setModel() const { return m_setModel; }
+    void setSetModel(const SetModel &model);
+    QString appVersion() const { return m_appVersion; }
+    QString imageCacheSize() const { return m_imageCacheSize; }
+    std::optional<Qt::ScreenOrientation> orientation() const { return m_orientation; }
+    int orientationValue() const { return m_orientation ? int(*m_orientation) : -1; }
+
+    // Reads the image-cache size and the version (run by the init hook, not awaited).
+    void awaitInit();
+
+    // The one way to change settings.
+    static void updateSetting(const SettingUpdate &update);
+    // Records the orientation the player asks for (no platform effect on the desktop).
+    static void changeOrientations(Qt::ScreenOrientation orientation);
+
+    // QML access to updateSetting for one boolean or integer field by its name.
+    Q_INVOKABLE void update(const QString &key, const QVariant &value);
+    Q_INVOKABLE void refreshImageCacheSize();
+
+    // "<MiB with one decimal> MB".
+    static QString formatCacheSize(qint64 bytes);
+
+Q_SIGNALS:
+    void setModelChanged();
+    void appVersionChanged();
+    void imageCacheSizeChanged();
+    void orientationChanged();
+
+private:
+    SetModel m_setModel;
+    QString m_appVersion;
+    QString m_imageCacheSize;
+    std::optional<Qt::ScreenOrientation> m_orientation;
+    QMetaObject::Connection m_settingSubscription;
+};

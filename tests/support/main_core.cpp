@@ -1,0 +1,16 @@
+// Test entry for controller and service tests: a Qt core application around GoogleTest.
+
+#include "base/deployment.h"
+#include "base/error_zone.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
+    Deployment::initialise();
+    return RUN_ALL_TESTS();
+}

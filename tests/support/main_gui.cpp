@@ -1,0 +1,17 @@
+// Test entry for tests that load the interface.
+
+#include "base/deployment.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+
+int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
+    Deployment::initialise();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,43 @@
+#include "support/test_env.h"
+
+#include "base/app_paths.h"
+#include "base/controller_registry.h"
+#include "base/f_strorage.h"
+#include "base/toast.h"
+#include "modules/home/home_controller.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+static void closeRun() {
+    ControllerRegistry::instance().removeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FDatabase::instance().close();
+    SourceState::instance()->reset();
+    Toast::instance()->clearHistory();
+}
+
+TestEnv::TestEnv() {
+    closeRun();
+    AppPaths::initialise(m_dir.path());
+    FDatabase::instance().setDefaultDirectory(m_dir.path());
+    HomeController::registerRecordTypes();
+}
+
+TestEnv::~TestEnv() { closeRun(); }
+
+void TestEnv::restart() {
+    closeRun();
+    FDatabase::instance().setDefaultDirectory(m_dir.path());
+}
+
+bool waitUntil(const std::function<bool()> &done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+    return true;
+}
