@@ -24,10 +24,13 @@ Json LiveSource::toJson() const {
 }
 
 const QList<LiveSource> &LiveSource::defaultLiveSourceList() {
-    static const QList<LiveSource> list = [] {
-        QList<LiveSource> out;
-        for (const DeploymentSource &d : Deployment::current().liveSources) out.append({d.name, d.address, QString()});
-        return out;
-    }();
+    static QList<LiveSource> list;
+    static int generation = -1;
+    const Deployment &deployment = Deployment::current();
+    if (generation != Deployment::generation()) {
+        generation = Deployment::generation();
+        list.clear();
+        for (const DeploymentSource &d : deployment.liveSources) list.append({d.name, d.address, QString()});
+    }
     return list;
 }

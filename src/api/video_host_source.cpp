@@ -44,16 +44,19 @@ QList<VideoHostSource> VideoHostSource::listFromJson(const Json &value) {
 }
 
 const QList<VideoHostSource> &VideoHostSource::defaultHostList() {
-    static const QList<VideoHostSource> list = [] {
-        QList<VideoHostSource> out;
-        for (const DeploymentSource &d : Deployment::current().videoSources) {
+    static QList<VideoHostSource> list;
+    static int generation = -1;
+    const Deployment &deployment = Deployment::current();
+    if (generation != Deployment::generation()) {
+        generation = Deployment::generation();
+        list.clear();
+        for (const DeploymentSource &d : deployment.videoSources) {
             VideoHostSource s;
             s.api = d.address;
             s.name = d.name;
             s.isShow = true;
-            out.append(s);
+            list.append(s);
         }
-        return out;
-    }();
+    }
     return list;
 }

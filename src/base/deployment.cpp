@@ -8,6 +8,7 @@
 
 namespace {
 std::optional<Deployment> g_current;
+int g_generation = 0;
 
 [[noreturn]] void bad(const QString &origin, const QString &why) {
     throw MivoError(QStringLiteral("deployment file %1: %2").arg(origin, why));
@@ -61,9 +62,15 @@ void Deployment::initialise(const QString &explicitFile) {
     QString file = explicitFile;
     if (file.isEmpty()) file = qEnvironmentVariable("MIVO_DEPLOYMENT");
     g_current = file.isEmpty() ? fromFile(QStringLiteral(":/assets/deployment.json")) : fromFile(file);
+    ++g_generation;
 }
 
-void Deployment::setCurrent(const Deployment &deployment) { g_current = deployment; }
+void Deployment::setCurrent(const Deployment &deployment) {
+    g_current = deployment;
+    ++g_generation;
+}
+
+int Deployment::generation() { return g_generation; }
 
 const Deployment &Deployment::current() {
     if (!g_current) initialise();

@@ -24,6 +24,8 @@ public:
     static void setCurrent(const Deployment &deployment);
     // Resolves the deployment of this run: an explicit file, else $MIVO_DEPLOYMENT, else the built-in one.
     static void initialise(const QString &explicitFile = {});
+    // Counts replacements, so lists derived from the constants know when to rebuild.
+    static int generation();
 
     QList<DeploymentSource> videoSources; // six
     QList<DeploymentSource> liveSources;  // four
