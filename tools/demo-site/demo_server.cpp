@@ -217,10 +217,44 @@ SiteReply DemoServer::testKnob(const SiteRequest &request, const QString &what) 
 }
 
 SiteReply DemoServer::script(const SiteRequest &request, const QString &file) const {
-    return SiteReply::notFound();
+    if (file == "api/play") {
+        QString url, error;
+        if (m_catalog->resolvePlayToken(request.query("token"), &url, &error))
+            return SiteReply::json({{"code", 1}, {"msg", "ok"}, {"url", s(url)}});
+        return SiteReply::json({{"code", 0}, {"msg", s(error)}});
+    }
+    if (file == "empty.js") return {200, "application/javascript; charset=utf-8", {}, {}, 0};
+    if (file.contains('/') || !file.endsWith(".js")) return SiteReply::notFound();
+    QByteArray text = resource(":/demo/scripts/" + file);
+    if (text.isEmpty()) return SiteReply::notFound();
+    text.replace("{{BASE}}", m_base.toUtf8());
+    return {200, "application/javascript; charset=utf-8", text, {}, 0};
 }
 
 SiteReply DemoServer::sourceList(const QString &file) const {
+    auto plain = [&](const char *name, const QString &key) {
+        return Json{{"name", name}, {"api", s(m_base + "/vod/" + key + "/api.php/provide/vod")}};
+    };
+    auto scriptSource = [&](const char *name, const char *file, const char *instance, const char *remark) {
+        return Json{{"name", name}, {"api", s(m_base + "/script/" + file)}, {"instance", instance},
+                    {"webSite", s(m_base + "/vod/c/api.php/provide/vod")}, {"remark", remark}};
+    };
+    if (file == "list.json") {
+        // Plain sources, two duplicates (case, trailing "/"), the script source and a dead source.
+        Json list = Json::array({plain("演示影院", "a"), plain("演示影视", "b"), plain("演示资源", "c"), plain("演示剧场", "d")});
+        list.push_back({{"name", "演示影院（大写重复）"}, {"api", s(m_base + "/VOD/A/API.PHP/provide/vod")}});
+        list.push_back({{"name", "演示影视（斜杠重复）"}, {"api", s(m_base + "/vod/b/api.php/provide/vod/")}});
+        list.push_back(scriptSource("脚本演示源", "demo.js", "demoScript", "脚本源，数据同演示资源"));
+        list.push_back({{"name", "失效源"}, {"api", s(m_base + "/vod/dead/api.php/provide/vod")}, {"remark", "总是 404"}});
+        return SiteReply::json(list);
+    }
+    if (file == "scripts.json") {
+        return SiteReply::json(Json::array({scriptSource("脚本演示源", "demo.js", "demoScript", "脚本源，数据同演示资源"),
+                                            scriptSource("空脚本源", "empty.js", "emptyScript", "脚本正文为空"),
+                                            scriptSource("异常脚本源", "throws.js", "throwsScript", "加载时抛出异常"),
+                                            scriptSource("死循环脚本源", "loop.js", "loopScript", "getClassList 死循环")}));
+    }
+    if (file == "bad.json") return SiteReply::json({{"msg", "这是一个对象，不是数组"}, {"sources", Json::array({plain("演示影院", "a")})}});
     return SiteReply::notFound();
 }
 
