@@ -29,6 +29,13 @@ QObject *Controllers::get(const QString &typeName, const QString &tag) {
     return c;
 }
 
+QObject *Controllers::put(const QString &typeName, const QString &tag) {
+    auto it = factories().constFind(typeName);
+    if (it == factories().cend()) return nullptr;
+    ControllerRegistry::instance().remove(it->type, tag);
+    return get(typeName, tag);
+}
+
 bool Controllers::has(const QString &typeName, const QString &tag) {
     auto it = factories().constFind(typeName);
     return it != factories().cend() && ControllerRegistry::instance().isRegistered(it->type, tag);

@@ -25,6 +25,8 @@ public:
 
     // The controller registered as (type, tag), created through its factory when missing.
     Q_INVOKABLE QObject *get(const QString &typeName, const QString &tag = {});
+    // A new controller of that type put under (type, tag), replacing one registered there.
+    Q_INVOKABLE QObject *put(const QString &typeName, const QString &tag = {});
     // Whether it is registered (without creating it).
     Q_INVOKABLE bool has(const QString &typeName, const QString &tag = {});
     Q_INVOKABLE void remove(const QString &typeName, const QString &tag = {});

@@ -16,9 +16,10 @@ QtObject {
         "/live-source-settings": "LiveSourcesView",
         "/video-sources": "VideoSourcesView",
         "/class-main": "ClassMainView",
-        "/search-list-view": "SearchListViewView"
+        "/search-list-view": "SearchListViewView",
+        "/video-detail": "VideoDetailView"
     })
-    readonly property var built: ["HomeView"]
+    readonly property var built: ["HomeView", "ClassMainView"]
 
     function screenUrl(name) {
         return built.indexOf(name) >= 0 ? "qrc:/Mivo/" + name + ".qml" : ""

@@ -1,6 +1,8 @@
 #include "base/ui/controller_factories.h"
 
 #include "base/controllers.h"
+#include "modules/class_main/class_list_controller.h"
+#include "modules/class_main/class_main_controller.h"
 #include "modules/home/home_controller.h"
 #include "modules/setting/setting_controller.h"
 
@@ -14,4 +16,6 @@ void registerControllerFactories() {
     done = true;
     add<HomeController>([](const QString &) { return new HomeController(); });
     add<SettingController>([](const QString &) { return new SettingController(); });
+    add<ClassMainController>([](const QString &) { return new ClassMainController(); });
+    add<ClassListController>([](const QString &typeId) { return new ClassListController(typeId); });
 }
