@@ -15,7 +15,12 @@ QCoro::Task<bool> searchOne(QString word, int page, VideoHostSource source) {
     HttpOptions options;
     options.sendTimeout = 10s;
     options.receiveTimeout = 10s;
-    const auto result = co_await API::getSearchData(word, page, source, options);
+    std::optional<BigDataModel> result;
+    try {
+        result = co_await API::getSearchData(word, page, source, options);
+    } catch (const std::exception &) {
+        // A script source that fails to run counts as a failed source, like a network failure.
+    }
     Json list = Json::array();
     if (result)
         for (VideoDetailModel video : result->list) {
@@ -37,18 +42,11 @@ QCoro::Task<int> search(CliArgs &args) {
     const QString word = args.at(0, QStringLiteral("WORD"));
     const QList<VideoHostSource> sources = HomeController::displaySourcesList();
     if (sources.isEmpty()) throw CliError(QStringLiteral("no displayed sources to search"));
-    cli::ToastCapture toasts; // searches never toast; a script source's error still must not print
     // All requests start here (tasks run until their first wait); each prints when it ends.
     std::vector<QCoro::Task<bool>> running;
     for (const VideoHostSource &s : sources) running.push_back(searchOne(word, page, s));
     int answered = 0;
-    for (auto &task : running) {
-        try {
-            answered += (co_await task) ? 1 : 0;
-        } catch (const std::exception &) {
-            // A script source that cannot run counts as a failed source; its line was not printed.
-        }
-    }
+    for (auto &task : running) answered += (co_await task) ? 1 : 0;
     if (answered == 0) throw CliError(QStringLiteral("no source answered the search for \"%1\"").arg(word));
     co_return 0;
 }
