@@ -150,6 +150,10 @@ QCoro::Task<HttpResult> Http::send(QUrl url, HttpOptions options) {
     QNetworkRequest req(url);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     req.setMaximumRedirectsAllowed(kMaxRedirects);
+    // No cookie jar: a request carries the base headers and the caller's headers, nothing a
+    // previous answer left behind (a script that needs a cookie sends it as a header).
+    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     QList<QPair<QString, QString>> headers = baseHeaders();
     for (const auto &h : options.headers) {
         headers.removeIf([&](const auto &b) { return b.first.compare(h.first, Qt::CaseInsensitive) == 0; });

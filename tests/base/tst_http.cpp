@@ -3,6 +3,7 @@
 // and the scheme check on the first address and on every redirect.
 
 #include "support/demo_site.h"
+#include "support/recording_server.h"
 #include "support/test_env.h"
 
 #include "base/errors.h"
@@ -119,6 +120,19 @@ TEST_F(HttpTest, UserAgentIsSentEmptyUnlessTheOptionsReplaceIt) {
     const Json replaced = echo(named, {}, true);
     EXPECT_EQ(replaced["headers"]["user-agent"], "mivo-test");
     EXPECT_EQ(replaced["headers"]["x-extra"], "1");
+}
+
+TEST_F(HttpTest, AnswersLeaveNoCookiesForLaterRequests) {
+    RecordingServer server("{}", "Set-Cookie: session=abc; Path=/\r\n");
+    ASSERT_TRUE(run(Http::share().get(server.base() + "/first")).ok());
+    HttpOptions withCookie;
+    withCookie.headers = {{QStringLiteral("Cookie"), QStringLiteral("mine=1")}};
+    ASSERT_TRUE(run(Http::share().get(server.base() + "/second")).ok());
+    ASSERT_TRUE(run(Http::share().get(server.base() + "/third", true, withCookie)).ok());
+    ASSERT_EQ(server.heads.size(), 3);
+    EXPECT_FALSE(server.heads[1].toLower().contains("cookie")) << server.heads[1].toStdString();
+    EXPECT_TRUE(server.heads[2].contains("Cookie: mine=1\r\n") || server.heads[2].endsWith("Cookie: mine=1"))
+        << server.heads[2].toStdString();
 }
 
 TEST_F(HttpTest, QueryValuesArriveUnchanged) {
