@@ -115,7 +115,9 @@ TEST_F(ApiTest, RefusedSourceToastsOnlyWhereTheCallAsks) {
         Toast::instance()->clearHistory();
         EXPECT_FALSE(c.call()) << c.what;
         ASSERT_EQ(toastCount(), c.toasts ? 1 : 0) << c.what;
-        if (c.toasts) EXPECT_EQ(Toast::instance()->history().last().text, Http::forbiddenMessage) << c.what;
+        if (c.toasts) {
+            EXPECT_EQ(Toast::instance()->history().last().text, Http::forbiddenMessage) << c.what;
+        }
     }
 }
 

@@ -148,7 +148,7 @@ TEST_F(HttpTest, QueryValuesArriveUnchanged) {
 
 TEST_F(HttpTest, OnlyHttpAndHttpsAreFetchedAlsoAfterRedirects) {
     const QString redirect = DemoSite::shared().url("/test/redirect?to=");
-    for (const QString target : {QStringLiteral("file:///etc/hostname"), QStringLiteral("qrc:/assets/deployment.json"),
+    for (const QString &target : {QStringLiteral("file:///etc/hostname"), QStringLiteral("qrc:/assets/deployment.json"),
                                  QStringLiteral("data:text/plain,hello"), QStringLiteral("ftp://127.0.0.1/x")}) {
         SCOPED_TRACE(target.toStdString());
         const HttpResult direct = run(Http::share().get(target, false));
