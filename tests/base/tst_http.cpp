@@ -158,12 +158,14 @@ TEST_F(HttpTest, OnlyHttpAndHttpsAreFetchedAlsoAfterRedirects) {
             run(Http::share().get(redirect + QString::fromLatin1(QUrl::toPercentEncoding(target)), false));
         EXPECT_FALSE(viaRedirect.response);
         ASSERT_TRUE(viaRedirect.error);
+        // Refused before anything is fetched from there: the failure names the refused address.
+        EXPECT_TRUE(viaRedirect.error->message.contains(target)) << viaRedirect.error->message.toStdString();
     }
     // An http redirect is still followed.
     const HttpResult followed =
         run(Http::share().get(redirect + QString::fromLatin1(QUrl::toPercentEncoding(DemoSite::shared().url("/test/json"))), false));
     ASSERT_TRUE(followed.ok());
-    EXPECT_TRUE(followed.response->data.is_object());
+    EXPECT_TRUE(followed.response->data.is_object()) << followed.response->statusCode << " " << followed.response->url.toString().toStdString() << " [" << followed.response->body.toStdString() << "] " << followed.response->header("content-type").toStdString();
     EXPECT_EQ(followed.response->url.path(), "/test/json");
 
     struct Address {
