@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -73,8 +74,7 @@ public:
         return QString::fromUtf8(bytes);
     }
 
-    // Attribute values repeat a lot (group titles, logo hosts): equal short values share one
-    // string. The keys are views into the text being parsed, which outlives this object.
+    // Group titles repeat a lot: equal short values share one string. The keys are views into the text being parsed, which outlives this object.
     QString shared(const char *b, const char *e) {
         const QByteArrayView key(b, e - b);
         if (key.size() > 64) return text(b, e);
@@ -131,7 +131,7 @@ void readAttributes(M3U8Entry &entry, const char *b, const char *e, Fields &fiel
         switch (key) {
         case Key::tvgId: entry.tvgId = fields.text(v, close); break;
         case Key::tvgName: entry.tvgName = fields.text(v, close); break;
-        case Key::tvgLogo: entry.tvgLogo = fields.shared(v, close); break;
+        case Key::tvgLogo: entry.tvgLogo = fields.text(v, close); break;
         case Key::groupTitle: entry.groupTitle = fields.shared(v, close); break;
         case Key::none: break;
         }
@@ -186,6 +186,9 @@ QList<M3U8Entry> parseLiveM3U8(QByteArrayView utf8) {
     if (startsWith(p, end, "\xEF\xBB\xBF")) p += 3;
 
     Fields fields;
+    // An m3u channel takes two lines: reserving for that avoids copying the list while it grows
+    // (a txt list grows past it once).
+    out.reserve(qsizetype(std::count(p, end, '\n') / 2 + 1));
     std::optional<QString> group; // the current txt group
     M3U8Entry pending;
     bool hasPending = false;
@@ -230,6 +233,7 @@ QList<M3U8Entry> parseLiveM3U8(QByteArrayView utf8) {
         entry.groupTitle = group;
         out.append(std::move(entry));
     }
+    if (out.size() < out.capacity() / 2) out.squeeze(); // mostly other lines: give the room back
     return out;
 }
 
