@@ -56,11 +56,6 @@ void LiveController::setCurrentSource(const LiveSource &source) {
 
 void LiveController::getSource() {
     FBox &box = FStrorage::liveSourceBox();
-    if (box.isEmpty()) {
-        m_sources = LiveSource::defaultLiveSourceList();
-        saveSource();
-        return;
-    }
     QList<LiveSource> list;
     int damaged = 0;
     for (int i = 0; i < box.length();) {
@@ -74,6 +69,12 @@ void LiveController::getSource() {
         }
     }
     if (damaged > 0) Toast::showTopToast(QStringLiteral("有 %1 个已保存的直播源无法读取，已移入备份").arg(damaged));
+    if (list.isEmpty()) {
+        // A first start (or nothing left that reads): the default list, written at once.
+        m_sources = LiveSource::defaultLiveSourceList();
+        saveSource();
+        return;
+    }
     m_sources = list;
     Q_EMIT liveSourceListChanged();
 }

@@ -221,3 +221,16 @@ TEST_F(LiveControllerTest, GroupingAndTheGroupPanel) {
     EXPECT_EQ(c.loadState(), LoadStateEnum::empty);
     EXPECT_TRUE(c.showGroupList().isEmpty());
 }
+
+TEST_F(LiveControllerTest, AnEntryThatNoLongerReadsIsSetAside) {
+    FBox &box = FStrorage::liveSourceBox();
+    box.add(Json{{"name", 5}, {"url", "http://127.0.0.1:1/x"}});
+    box.add(LiveSource{QStringLiteral("好"), QStringLiteral("http://127.0.0.1:1/ok.m3u"), QString()}.toJson());
+    const int setAsideBefore = FDatabase::instance().quarantinedCount();
+    LiveController c; // not registered: only the list is read
+    c.getSource();
+    EXPECT_EQ(names(c.liveSourceList()), QStringList{"好"});
+    EXPECT_EQ(box.length(), 1);
+    EXPECT_EQ(FDatabase::instance().quarantinedCount(), setAsideBefore + 1);
+    EXPECT_EQ(toasts(), QStringList{"有 1 个已保存的直播源无法读取，已移入备份"});
+}
