@@ -2,6 +2,7 @@
 
 #include "api/api.h"
 #include "base/async.h"
+#include "base/extension_convert.h"
 #include "base/controller_registry.h"
 #include "base/f_strorage.h"
 #include "modules/class_main/class_list_controller.h"

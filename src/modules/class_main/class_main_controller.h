@@ -3,6 +3,7 @@
 // (remembered by name in box "cwl1"), which are hidden, and reloading when the source changes.
 
 #include "api/video_detail_model.h"
+#include "base/async.h"
 #include "base/f_base_controller.h"
 
 #include <QMap>
