@@ -4,9 +4,7 @@
 #include "base/deployment.h"
 #include "base/errors.h"
 #include "base/f_strorage.h"
-#include "base/ui/controller_factories.h"
-#include "base/ui/image_cache_factory.h"
-#include "base/ui/spatial_navigator.h"
+#include "base/ui/app_loader.h"
 #include "modules/home/home_controller.h"
 
 #include <QGuiApplication>
@@ -28,9 +26,8 @@ QCoro::Task<void> Startup::run() {
     // Stored record types.
     HomeController::registerRecordTypes();
 
-    // The remote's select key (and Return/Enter) activates the focused control; the arrow keys move
-    // the focus. Installed on the root window as soon as it exists.
-    // The application root.
+    // The application root, with the remote's select key bound to the focused control's activate
+    // action (installed on the root window as soon as it exists).
     runRoot();
     co_return;
 }
@@ -41,13 +38,8 @@ void Startup::initialiseStore() {
 }
 
 void Startup::runRoot() {
-    registerControllerFactories();
     m_engine = new QQmlApplicationEngine(qApp);
-    m_engine->setNetworkAccessManagerFactory(new ImageCacheFactory());
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_engine->load(QUrl(QStringLiteral("qrc:/Mivo/MyApp.qml")));
-    if (m_engine->rootObjects().isEmpty()) throw MivoError(QStringLiteral("the application root could not be created"));
-    if (auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first())) SpatialNavigator::install(window);
+    if (!AppLoader::load(*m_engine)) throw MivoError(QStringLiteral("the application root could not be created"));
     reportFirstFrame();
 }
 
