@@ -179,6 +179,7 @@ TEST_F(HomeView, PanelsAndNarrowWindow) {
     shot("category_home_420x860");
     ui::click(window, ui::find(window, "categoryButton"));
     ASSERT_TRUE(waitFor("categoryPanel"));
+    QTest::qWait(400); // the panel's slide-in
     EXPECT_TRUE(ui::find(window, "shownChip_电影"));
     shot("category_panel");
     ui::click(window, ui::find(window, "shownChip_电影"));
@@ -189,6 +190,7 @@ TEST_F(HomeView, PanelsAndNarrowWindow) {
     ui::click(window, ui::find(window, "sourceButton"));
     ASSERT_TRUE(waitFor("chooseSourceView"));
     ASSERT_TRUE(waitFor("sourceRow_2"));
+    QTest::qWait(400);
     shot("source_picker");
     ui::click(window, ui::find(window, "sourceRow_2"));
     ASSERT_TRUE(waitUntil([&] { return !ui::shown(ui::find(window, "chooseSourceView")); }));

@@ -130,6 +130,7 @@ Item {
             anchors.centerIn: parent
             width: Math.min(360, presenter.width - 48)
             modal: true
+            focus: true
             visible: false
             closePolicy: Popup.CloseOnEscape
             padding: 0
@@ -165,7 +166,8 @@ Item {
                     }
                 }
             }
-            onOpened: { presenter.opened(alert); forceActiveFocus() }
+            onAboutToShow: presenter.opened(alert)
+            onOpened: forceActiveFocus()
             onClosed: {
                 presenter.closed(alert)
                 Toast.finishAlert(requestId, result)
@@ -196,6 +198,7 @@ Item {
             y: alignment === Toast.Center || alignment === Toast.CenterRight ? (presenter.height - height) / 2
                : alignment === Toast.TopCenter ? 0 : presenter.height - height
             modal: true
+            focus: true
             visible: false
             closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
             padding: 0
@@ -233,7 +236,7 @@ Item {
                     sourceComponent: panel.content
                 }
             }
-            onOpened: presenter.opened(panel)
+            onAboutToShow: presenter.opened(panel)
             onClosed: {
                 presenter.closed(panel)
                 if (typeof panel.onDismiss === "function") panel.onDismiss()
@@ -256,6 +259,7 @@ Item {
             Behavior on y { NumberAnimation { duration: 100 } }
             width: Math.min(420, presenter.width - 40)
             modal: true
+            focus: true
             visible: false
             closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
             padding: 16
@@ -318,7 +322,7 @@ Item {
                     }
                 }
             }
-            onOpened: presenter.opened(input)
+            onAboutToShow: presenter.opened(input)
             onClosed: {
                 presenter.closed(input)
                 Toast.finishInput(requestId, accepted, field.text)
