@@ -10,9 +10,11 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -43,18 +45,32 @@ void Startup::runRoot() {
     reportFirstFrame();
 }
 
+static bool hasVisibleItem(QQuickItem *item, const QString &name) {
+    if (!item->isVisible()) return false;
+    if (item->objectName() == name) return true;
+    const auto children = item->childItems();
+    return std::any_of(children.begin(), children.end(), [&](QQuickItem *c) { return hasVisibleItem(c, name); });
+}
+
 void Startup::reportFirstFrame() {
-    // For start-up measurements: MIVO_REPORT_FIRST_FRAME=1 prints "first-frame" on standard output
-    // when the window has shown its first frame; "exit" also quits then.
+    // For start-up measurements, MIVO_REPORT_FIRST_FRAME prints a line on standard output at the
+    // first frame ("first-frame") or, with "grid" in its value, at the first frame that shows a
+    // video card ("grid-frame"); with "exit" in its value the client quits right after.
     const QByteArray mode = qgetenv("MIVO_REPORT_FIRST_FRAME");
     if (mode.isEmpty()) return;
     auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
     if (!window) return;
+    const bool grid = mode.contains("grid");
+    const bool quit = mode.contains("exit");
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [connection, mode] {
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [connection, window, grid, quit] {
+        if (grid) {
+            // The card was in the scene graph of the frame just shown.
+            if (!hasVisibleItem(window->contentItem(), QStringLiteral("videoCard_0"))) return;
+        }
         QObject::disconnect(*connection);
-        std::fputs("first-frame\n", stdout);
+        std::fputs(grid ? "grid-frame\n" : "first-frame\n", stdout);
         std::fflush(stdout);
-        if (mode == "exit") QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        if (quit) QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     });
 }
