@@ -7,6 +7,7 @@
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <clocale>
@@ -51,6 +52,7 @@ int main(int argc, char *argv[]) {
     parser.process(app);
 
     Startup startup({parser.value(dataDir), parser.value(deployment), parser.value(play), parser.value(title)});
-    startupZone(startup);
+    // The start-up body runs inside the event loop, so a failing step can end it.
+    QTimer::singleShot(0, &app, [&startup] { startupZone(startup); });
     return app.exec();
 }

@@ -1,6 +1,7 @@
 // mivo-cli's catalogue commands run as a separate process against the demo site, in a fresh data
 // directory: the JSON they print and the one-line failure.
 
+#include "support/cli_test.h"
 #include "support/demo_site.h"
 
 #include "base/json.h"
@@ -14,39 +15,10 @@
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-class CliCatalogue : public ::testing::Test {
+class CliCatalogue : public CliTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        QFile deployment(m_dir.filePath("deployment.json"));
-        ASSERT_TRUE(deployment.open(QIODevice::WriteOnly));
-        deployment.write(DemoSite::shared().deploymentJson());
-    }
-
-    CliRun cli(const QStringList &args) {
-        QProcess p;
-        p.setProgram(QStringLiteral(MIVO_BUILD_DIR "/src/mivo-cli"));
-        p.setArguments(QStringList{"--data-dir", m_dir.filePath("data"), "--deployment", m_dir.filePath("deployment.json")} + args);
-        p.start();
-        EXPECT_TRUE(p.waitForFinished(30000)) << args.join(' ').toStdString();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
-    }
-
-    static Json parse(const QByteArray &text) {
-        Json value;
-        EXPECT_TRUE(json::tryParse(text, value)) << text.left(300).toStdString();
-        return value;
-    }
-
     QString api(const char *name) const { return DemoSite::shared().url(QStringLiteral("/vod/%1/api.php/provide/vod").arg(QLatin1String(name))); }
 
-    QTemporaryDir m_dir;
 };
 
 } // namespace

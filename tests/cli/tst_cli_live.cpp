@@ -1,6 +1,7 @@
 // mivo-cli live ... as a separate process against the demo site, in a fresh data directory: the
 // grouped JSON of a list, the source-list commands across runs, and the one-line failures.
 
+#include "support/cli_test.h"
 #include "support/demo_site.h"
 
 #include "base/json.h"
@@ -13,45 +14,14 @@
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-class CliLive : public ::testing::Test {
+class CliLive : public CliTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        QFile deployment(m_dir.filePath("deployment.json"));
-        ASSERT_TRUE(deployment.open(QIODevice::WriteOnly));
-        deployment.write(DemoSite::shared().deploymentJson());
-    }
-
-    CliRun cli(const QStringList &args) {
-        QProcess p;
-        p.setProgram(QStringLiteral(MIVO_BUILD_DIR "/src/mivo-cli"));
-        p.setArguments(QStringList{"--data-dir", m_dir.filePath("data"), "--deployment", m_dir.filePath("deployment.json")} + args);
-        p.start();
-        EXPECT_TRUE(p.waitForFinished(30000)) << args.join(' ').toStdString();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
-    }
-
-    Json ok(const QStringList &args) {
-        const CliRun r = cli(args);
-        EXPECT_EQ(r.code, 0) << args.join(' ').toStdString() << ": " << r.err.toStdString();
-        Json value;
-        EXPECT_TRUE(json::tryParse(r.out, value)) << r.out.left(300).toStdString();
-        return value;
-    }
-
     static QStringList names(const Json &sources) {
         QStringList out;
         for (const Json &s : sources) out << json::toQString(s["name"].get<std::string>());
         return out;
     }
 
-    QTemporaryDir m_dir;
 };
 
 } // namespace

@@ -1,0 +1,61 @@
+// The client's start-up as a process: printed lines carry the prefix, a failing step ends start-up
+// with the error printed and no window, a good start reaches its first frame.
+
+#include "support/demo_site.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+struct ClientRun {
+    int code;
+    QByteArray out, err;
+};
+
+ClientRun runClient(const QStringList &args, int timeoutMs = 30000) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MIVO_REPORT_FIRST_FRAME", "exit");
+    // A real display (the test command runs under Xvfb): the scene graph runs on OpenGL.
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(MIVO_BUILD_DIR "/src/mivo_video"), args);
+    EXPECT_TRUE(p.waitForFinished(timeoutMs));
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+} // namespace
+
+TEST(Startup, AFailingStepEndsStartupWithoutAWindow) {
+    QTemporaryDir dir;
+    QFile bad(dir.filePath("deployment.json"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("{\"videoSources\": 3}");
+    bad.close();
+    for (const QString &file : {dir.filePath("missing.json"), bad.fileName()}) {
+        const ClientRun r = runClient({"--data-dir", dir.filePath("data"), "--deployment", file});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_FALSE(r.out.contains("first-frame")) << "no window was shown";
+        const QString err = QString::fromUtf8(r.err);
+        EXPECT_TRUE(err.contains("deployment file " + file + ": ")) << err.toStdString();
+        // The error's text, one blank, the stack trace (frames numbered from #0).
+        EXPECT_TRUE(err.contains(QRegularExpression(": [^\n]+ #0 "))) << err.toStdString();
+    }
+}
+
+TEST(Startup, PrintedLinesCarryThePrefixAndTheWindowShows) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    QTemporaryDir dir;
+    QFile deployment(dir.filePath("deployment.json"));
+    ASSERT_TRUE(deployment.open(QIODevice::WriteOnly));
+    deployment.write(DemoSite::shared().deploymentJson());
+    deployment.close();
+    const ClientRun r = runClient({"--data-dir", dir.filePath("data"), "--deployment", deployment.fileName()});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("first-frame"));
+    for (const QByteArray &line : r.err.split('\n'))
+        if (!line.isEmpty()) EXPECT_TRUE(line.startsWith("Interceptor: ")) << line.toStdString();
+}
