@@ -4,6 +4,7 @@
 #include "base/deployment.h"
 #include "base/errors.h"
 #include "base/f_strorage.h"
+#include "base/local_serve.h"
 #include "base/ui/controller_factories.h"
 #include "base/ui/image_cache_factory.h"
 #include "base/ui/spatial_navigator.h"
@@ -27,6 +28,9 @@ QCoro::Task<void> Startup::run() {
 
     // Stored record types.
     HomeController::registerRecordTypes();
+
+    // The local ad-filter proxy object: created here, started only when playback or casting asks.
+    LocalServe::instance();
 
     // The remote's select key (and Return/Enter) activates the focused control; the arrow keys move
     // the focus. Installed on the root window as soon as it exists.
