@@ -13,9 +13,10 @@
 // free ports of 127.0.0.1; LocalServe binds 127.0.0.1:7777. The client is a small blocking
 // HTTP/1.1 client on its own thread; LocalServe runs on the main thread's event loop, as in the app.
 //
-// usage: bench_proxy [--rounds 5] [--seconds 2]
+// usage: bench_proxy [--rounds 5] [--seconds 2] [--rewrite-only]
 
 #include "base/deployment.h"
+#include "base/http.h"
 #include "base/local_serve.h"
 #include "base/parser_m3u8.h"
 
@@ -32,6 +33,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -193,6 +195,12 @@ double throughput(quint16 port, const std::string &path, qint64 expected) {
     });
 }
 
+long minorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 long peakRssKb() {
     QFile f("/proc/self/status");
     if (!f.open(QIODevice::ReadOnly)) return 0;
@@ -272,6 +280,7 @@ int main(int argc, char **argv) {
     int rounds = 5;
     double seconds = 2;
     const QStringList args = app.arguments();
+    const bool rewriteOnly = args.contains("--rewrite-only"); // (a) alone, for profiling
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--rounds") rounds = args[i + 1].toInt();
         if (args[i] == "--seconds") seconds = args[i + 1].toDouble();
@@ -293,33 +302,44 @@ int main(int argc, char **argv) {
     const qint64 bigSize = qint64(100) << 20;
 
     // ---- (a) ----
+    // Each operation is timed on its own, many times in a row after a warm-up, so every one of
+    // them runs in the steady state of a long-running process (memory reused, file cached).
     const QString file = dir + "/www/index.m3u8";
-    std::vector<double> readUs, parseUs, createUs;
+    const int repeats = std::max(rounds, 5) * (rewriteOnly ? 100 : 20);
+    const auto timeUs = [repeats](const std::function<void()> &work) {
+        for (int i = 0; i < 5; ++i) work();
+        std::vector<double> us;
+        for (int i = 0; i < repeats; ++i) {
+            QElapsedTimer t;
+            t.start();
+            work();
+            us.push_back(t.nsecsElapsed() / 1e3);
+        }
+        return median(us);
+    };
+    QByteArray bytes;
     QString text;
     HlsMediaPlaylist parsed;
     qsizetype outSize = 0;
-    for (int r = 0; r < std::max(rounds, 5) * 4; ++r) {
-        QElapsedTimer t;
-        t.start();
+    const double readUs = timeUs([&] {
         QFile f(file);
         f.open(QIODevice::ReadOnly);
-        const QByteArray bytes = f.readAll();
-        readUs.push_back(t.nsecsElapsed() / 1e3);
-        t.restart();
-        text = QString::fromUtf8(bytes);
-        parsed = std::get<HlsMediaPlaylist>(HlsParser::parse(text, "http://127.0.0.1/vod/index.m3u8"));
-        parseUs.push_back(t.nsecsElapsed() / 1e3);
-        t.restart();
-        outSize = ParserM3u8::createM3u8Text(parsed, text).size();
-        createUs.push_back(t.nsecsElapsed() / 1e3);
-    }
+        bytes = f.readAll();
+    });
+    const double decodeUs = timeUs([&] { text = QString::fromUtf8(bytes); });
+    const double parseUs = timeUs([&] { parsed = std::get<HlsMediaPlaylist>(HlsParser::parse(text, "http://127.0.0.1/vod/index.m3u8")); });
+    const double createUs = timeUs([&] { outSize = ParserM3u8::createM3u8Text(parsed, text).size(); });
     std::printf("(a) playlist: %lld bytes, %lld segments; rewritten %lld characters\n", qlonglong(playlist.size()),
                 qlonglong(parsed.segments.size()), qlonglong(outSize));
-    std::printf("    read from page cache   %8.1f us (median)\n", median(readUs));
-    std::printf("    decode + parse         %8.1f us\n", median(parseUs));
-    std::printf("    createM3u8Text         %8.1f us\n", median(createUs));
-    std::printf("    createM3u8Text / read  %8.2fx (goal <= 5)\n", median(createUs) / median(readUs));
-    std::printf("    (decode + parse + create) / read %.2fx\n", (median(parseUs) + median(createUs)) / median(readUs));
+    std::printf("    read from page cache   %8.1f us (median of %d)\n", readUs, repeats);
+    std::printf("    UTF-8 decode           %8.1f us\n", decodeUs);
+    std::printf("    parse                  %8.1f us\n", parseUs);
+    std::printf("    createM3u8Text         %8.1f us\n", createUs);
+    std::printf("    createM3u8Text / read  %8.2fx (goal <= 5)\n", createUs / readUs);
+    std::printf("    createM3u8Text / (read + decode) %.2fx; (decode + parse + create) / read %.2fx\n",
+                createUs / (readUs + decodeUs), (decodeUs + parseUs + createUs) / readUs);
+
+    if (rewriteOnly) return 0;
 
     // ---- nginx and the proxy ----
     const quint16 origin = freePort(), front = freePort();
@@ -346,6 +366,32 @@ int main(int argc, char **argv) {
     });
     std::printf("\n(b) rewritten playlist through LocalServe: %zu bytes (upstream %lld), fetched and rewritten per request\n",
                 check.size(), qlonglong(playlist.size()));
+    {
+        // Where LocalServe's time per request goes: the upstream fetch alone, and the handler
+        // (fetch, parse, rewrite) without the serving socket.
+        const QString playlistUrl = QString::fromStdString(upstream) + "/index.m3u8";
+        std::vector<double> fetchMs, handleMs;
+        HttpOptions options;
+        options.responseType = HttpResponseType::bytes;
+        LocalServeRequest request{"GET", QByteArray::fromStdString(root + "mivoVideoApp" + upstream + "/index.m3u8")};
+        long faultsFetch = 0, faultsHandle = 0;
+        for (int i = 0; i < 20; ++i) {
+            const long f0 = minorFaults();
+            QElapsedTimer t;
+            t.start();
+            QCoro::waitFor(Http::share().get(playlistUrl, false, options));
+            fetchMs.push_back(t.nsecsElapsed() / 1e6);
+            const long f1 = minorFaults();
+            t.restart();
+            QCoro::waitFor(LocalServe::instance()._adHandleRequest(request));
+            handleMs.push_back(t.nsecsElapsed() / 1e6);
+            faultsFetch += f1 - f0;
+            faultsHandle += minorFaults() - f1;
+        }
+        std::printf("    page faults per call: fetch %ld, handler %ld\n", faultsFetch / 20, faultsHandle / 20);
+        std::printf("    upstream fetch alone %.2f ms, handler (fetch + parse + rewrite) %.2f ms (medians)\n", median(fetchMs),
+                    median(handleMs));
+    }
     std::vector<double> ours, theirs;
     for (int r = 0; r < rounds; ++r) {
         const Rate a = requestRate(7777, root + "mivoVideoApp" + upstream + "/index.m3u8", seconds);

@@ -2,9 +2,31 @@
 
 #include <QUrl>
 
+#include <charconv>
 #include <cmath>
 
 namespace {
+
+// A plain prefix test on ASCII text (the tag names), cheaper than the general comparison for the
+// many short lines of a long playlist.
+template <qsizetype N> bool hasPrefix(QStringView line, const char (&prefix)[N]) {
+    constexpr qsizetype n = N - 1;
+    if (line.size() < n) return false;
+    const char16_t *p = line.utf16();
+    for (qsizetype i = 0; i < n; ++i)
+        if (p[i] != char16_t(prefix[i])) return false;
+    return true;
+}
+
+// The line without the white space around it (a "\r" of CRLF line ends included).
+QStringView trimLine(QStringView line) {
+    const char16_t *b = line.utf16();
+    const char16_t *e = b + line.size();
+    const auto space = [](char16_t c) { return c == u' ' || c == u'\r' || c == u'\t' || c == u'\f' || c == u'\v' || (c > 127 && QChar(c).isSpace()); };
+    while (b != e && space(*b)) ++b;
+    while (e != b && space(e[-1])) --e;
+    return QStringView(b, e - b);
+}
 
 // Tags that only a media playlist carries; one of them (or a segment) makes the text a media
 // playlist.
@@ -72,12 +94,59 @@ qint64 parseInteger(QStringView value, const char *tag) {
     return v;
 }
 
+// A plain decimal ("4.004", "-1", "10.000") read exactly as from_chars would, when its digits
+// fit the cases where one division is correctly rounded: at most 15 significant digits and at most
+// 22 after the point (powers of ten up to 1e22 are exact doubles). False: not such a number.
+bool fastDecimal(const char *p, const char *end, double &value) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    quint64 mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false, any = false;
+    for (; p != end; ++p) {
+        if (*p == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (*p < '0' || *p > '9') return false;
+        any = true;
+        if (mantissa == 0 && *p == '0') {
+            if (point) ++fraction; // leading zeros after the point only shift the value
+            continue;
+        }
+        if (++digits > 15) return false;
+        mantissa = mantissa * 10 + quint64(*p - '0');
+        if (point) ++fraction;
+    }
+    if (!any || fraction > 22) return false;
+    value = double(mantissa) / powers[fraction];
+    if (negative) value = -value;
+    return true;
+}
+
 // Seconds of "#EXTINF:<seconds>,<title>" as whole microseconds, truncated toward zero.
 qint64 parseDurationUs(QStringView rest) {
     const qsizetype comma = rest.indexOf(u',');
     const QStringView number = (comma < 0 ? rest : rest.left(comma)).trimmed();
-    bool ok = false;
-    const double seconds = number.toDouble(&ok);
+    // A decimal number is ASCII: read it with from_chars (exact, no locale) from a small copy.
+    char buf[64];
+    bool ok = number.size() > 0 && number.size() < qsizetype(sizeof buf);
+    for (qsizetype i = 0; ok && i < number.size(); ++i) {
+        const char16_t c = number[i].unicode();
+        ok = c < 128;
+        buf[i] = char(c);
+    }
+    double seconds = 0;
+    if (ok) {
+        const char *begin = buf + (buf[0] == '+' ? 1 : 0);
+        const char *end = buf + number.size();
+        if (!fastDecimal(begin, end, seconds)) {
+            const auto [stop, error] = std::from_chars(begin, end, seconds);
+            ok = error == std::errc() && stop == end;
+        }
+    }
     // Far beyond any real segment; also keeps the product inside the 64-bit range.
     if (!ok || !std::isfinite(seconds) || std::fabs(seconds) > 1e12)
         throw HlsFormatError(QStringLiteral("Couldn't parse #EXTINF duration \"%1\".").arg(number.toString()));
@@ -107,18 +176,20 @@ HlsPlaylist HlsParser::parse(QStringView text, const QString &baseUrl, const QHa
     bool isMedia = false;
 
     QHash<QString, QString> variables;
-    std::optional<qint64> pendingDuration; // from the last "#EXTINF", waiting for its URI line
+    qint64 pendingDuration = 0;            // from the last "#EXTINF", waiting for its URI line
+    bool hasPendingDuration = false;
     bool pendingVariant = false;           // after "#EXT-X-STREAM-INF", waiting for its URI line
     std::optional<QString> keyUrl;
     std::optional<QString> keyIv;
     const QUrl base(baseUrl);
+    media.segments.reserve(text.size() / 48); // about one segment per 48 characters in real playlists
 
     qsizetype pos = text.startsWith(QChar(0xFEFF)) ? 1 : 0; // byte order mark
     const qsizetype size = text.size();
     while (pos < size) {
         qsizetype end = text.indexOf(u'\n', pos);
         if (end < 0) end = size;
-        const QStringView line = text.mid(pos, end - pos).trimmed();
+        const QStringView line = trimLine(text.mid(pos, end - pos));
         pos = end + 1;
         if (line.isEmpty()) continue;
 
@@ -131,35 +202,36 @@ HlsPlaylist HlsParser::parse(QStringView text, const QString &baseUrl, const QHa
                 if (!master.variants.contains(resolved)) master.variants.append(resolved);
                 continue;
             }
-            if (!pendingDuration) {
+            if (!hasPendingDuration) {
                 if (isMaster) continue; // a stray line in a master playlist
                 throw HlsFormatError(QStringLiteral("Missing #EXTINF before the segment \"%1\".").arg(uri));
             }
             HlsSegment segment;
             segment.url = std::move(uri);
-            segment.durationUs = *pendingDuration;
+            segment.durationUs = pendingDuration;
             segment.keyUrl = keyUrl;
             if (keyUrl) segment.iv = keyIv; // filled from the media sequence below when absent
             media.segments.append(std::move(segment));
-            pendingDuration.reset();
+            hasPendingDuration = false;
             isMedia = true;
             continue;
         }
-        if (!line.startsWith(QLatin1String("#EXT"))) continue; // a comment
+        if (!hasPrefix(line, "#EXT")) continue; // a comment
 
-        if (line.startsWith(QLatin1String("#EXTINF:"))) {
+        if (hasPrefix(line, "#EXTINF:")) {
             pendingDuration = parseDurationUs(line.mid(8));
+            hasPendingDuration = true;
             isMedia = true;
-        } else if (line.startsWith(QLatin1String("#EXT-X-STREAM-INF"))) {
+        } else if (hasPrefix(line, "#EXT-X-STREAM-INF")) {
             isMaster = true;
             pendingVariant = true;
-        } else if (line.startsWith(QLatin1String("#EXT-X-TARGETDURATION:"))) {
+        } else if (hasPrefix(line, "#EXT-X-TARGETDURATION:")) {
             media.targetDuration = parseInteger(line.mid(22), "#EXT-X-TARGETDURATION");
             isMedia = true;
-        } else if (line.startsWith(QLatin1String("#EXT-X-MEDIA-SEQUENCE:"))) {
+        } else if (hasPrefix(line, "#EXT-X-MEDIA-SEQUENCE:")) {
             media.mediaSequence = parseInteger(line.mid(22), "#EXT-X-MEDIA-SEQUENCE");
             isMedia = true;
-        } else if (line.startsWith(QLatin1String("#EXT-X-KEY:"))) {
+        } else if (hasPrefix(line, "#EXT-X-KEY:")) {
             const QStringView attrs = line.mid(11);
             const QString method = attribute(attrs, u"METHOD").value_or(QString());
             const std::optional<QString> format = attribute(attrs, u"KEYFORMAT");
@@ -181,10 +253,10 @@ HlsPlaylist HlsParser::parse(QStringView text, const QString &baseUrl, const QHa
             }
             // Keys in other formats (DRM systems) stand beside the identity key and change nothing.
             isMedia = true;
-        } else if (line.startsWith(QLatin1String("#EXT-X-ENDLIST"))) {
+        } else if (hasPrefix(line, "#EXT-X-ENDLIST")) {
             media.hasEndList = true;
             isMedia = true;
-        } else if (line.startsWith(QLatin1String("#EXT-X-DEFINE:"))) {
+        } else if (hasPrefix(line, "#EXT-X-DEFINE:")) {
             const QStringView attrs = line.mid(14);
             if (const auto name = attribute(attrs, u"NAME")) {
                 variables.insert(*name, attribute(attrs, u"VALUE").value_or(QString()));

@@ -5,7 +5,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 const QString ParserM3u8::formatFailedMessage = QStringLiteral("下载格式解析失败～");
@@ -18,8 +20,11 @@ namespace {
 constexpr int kMaxMasterHops = 5;
 
 QStringView fileNameOf(QStringView url) {
-    const qsizetype slash = url.lastIndexOf(u'/');
-    return slash < 0 ? url : url.mid(slash + 1);
+    // A plain backward scan: file names are short, and this runs for every segment.
+    const char16_t *const begin = url.utf16();
+    const char16_t *p = begin + url.size();
+    while (p != begin && p[-1] != u'/') --p;
+    return url.mid(p - begin);
 }
 
 bool firstSegmentIsAbsolute(const HlsMediaPlaylist &playlist) {
@@ -37,7 +42,8 @@ AdSegmentFilter::AdSegmentFilter(const QString &firstSegmentUrl) {
 
 AdSegmentFilter::Number AdSegmentFilter::segmentNumber(QStringView fileName) {
     // "(\d+)\.ts$": a run of decimal digits directly before ".ts" at the very end.
-    if (!fileName.endsWith(QLatin1String(".ts"))) return {};
+    const qsizetype size = fileName.size();
+    if (size < 3 || fileName[size - 3] != u'.' || fileName[size - 2] != u't' || fileName[size - 1] != u's') return {};
     const qsizetype end = fileName.size() - 3;
     qsizetype start = end;
     while (start > 0 && fileName[start - 1] >= u'0' && fileName[start - 1] <= u'9') --start;
@@ -53,9 +59,11 @@ AdSegmentFilter::Number AdSegmentFilter::segmentNumber(QStringView fileName) {
     return {true, value};
 }
 
-bool AdSegmentFilter::keep(const QString &segmentUrl) {
+bool AdSegmentFilter::keep(const QString &segmentUrl) { return keepFileName(fileNameOf(segmentUrl)); }
+
+bool AdSegmentFilter::keepFileName(QStringView fileName) {
     if (!m_armed) return true;
-    const Number number = segmentNumber(fileNameOf(segmentUrl));
+    const Number number = segmentNumber(fileName);
     if (!number.matched) return true;
     const bool next = m_last && number.value && *m_last < std::numeric_limits<qint64>::max() && *number.value == *m_last + 1;
     if (!m_last || next) {
@@ -127,14 +135,28 @@ std::optional<QString> ParserM3u8::absoluteKeyUrl(const HlsMediaPlaylist &playli
 
 // ---- texts ----
 
-QString ParserM3u8::durationText(qint64 durationUs) {
+namespace {
+
+// The duration text into `buf` (at least 32 bytes); returns its length (at most 32).
+qsizetype writeDuration(qint64 durationUs, char *buf) {
     // Fixed notation with the fewest digits that read back to the same double; whole
     // microseconds never need an exponent.
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, double(durationUs) / 1000000.0, std::chars_format::fixed);
-    QString text = QString::fromLatin1(buf, res.ptr - buf);
-    if (!text.contains(u'.')) text += QLatin1String(".0");
-    return text;
+    const double seconds = double(durationUs) / 1000000.0;
+    auto res = std::to_chars(buf, buf + 30, seconds, std::chars_format::fixed);
+    if (res.ec != std::errc()) res = std::to_chars(buf, buf + 30, seconds); // not reached for 64-bit microseconds
+    qsizetype n = res.ptr - buf;
+    if (std::find(buf, res.ptr, '.') == res.ptr) {
+        buf[n++] = '.';
+        buf[n++] = '0';
+    }
+    return n;
+}
+
+} // namespace
+
+QString ParserM3u8::durationText(qint64 durationUs) {
+    char buf[48];
+    return QString::fromLatin1(buf, writeDuration(durationUs, buf));
 }
 
 QString ParserM3u8::getM3u8StartText(const QString &targetDuration) {
@@ -163,29 +185,53 @@ QString ParserM3u8::createM3u8Text(const HlsMediaPlaylist &playlist, const QStri
     const bool absolute = firstSegmentIsAbsolute(playlist);
     const QString directory = absolute || playlist.segments.isEmpty() ? QString() : getFrontTrueUrl(playlist.baseUrl);
 
-    QString out;
-    out.reserve(text.size() + playlist.segments.size() * directory.size() + 32);
-    out += header;
+    // The text is written straight into one buffer sized for the longest possible result (a
+    // segment's "\n#EXTINF:...,\n" takes at most 43 characters: a duration of whole
+    // microseconds has at most 17 significant digits), then cut to its length.
+    static const QString endList = QStringLiteral("\n#EXT-X-ENDLIST");
+    qsizetype bound = header.size() + endList.size();
+    for (const HlsSegment &segment : playlist.segments)
+        bound += 43 + (absolute ? segment.url.size() : directory.size() + fileNameOf(segment.url).size());
+    QString out(bound, Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *d = begin;
+    const auto put = [&d](QStringView v) {
+        std::memcpy(d, v.utf16(), size_t(v.size()) * sizeof(char16_t));
+        d += v.size();
+    };
+    put(header);
+
     AdSegmentFilter filter(playlist.segments.isEmpty() ? QString() : playlist.segments.first().url);
-    // Most playlists repeat a handful of durations: the text of the last one is kept.
-    qint64 lastUs = -1;
-    QString lastText;
+    // "\n#EXTINF:" + duration + ",\n" in one piece. Playlists repeat a handful of durations:
+    // the lines of the last few are kept, by duration.
+    struct Line {
+        qint64 us = -1;
+        qsizetype size = 0;
+        char16_t text[64];
+    };
+    Line lines[8];
     for (const HlsSegment &segment : playlist.segments) {
-        if (!filter.keep(segment.url)) continue;
-        if (segment.durationUs != lastUs || lastText.isEmpty()) {
-            lastUs = segment.durationUs;
-            lastText = durationText(lastUs);
+        const QStringView name = fileNameOf(segment.url);
+        if (!filter.keepFileName(name)) continue;
+        Line &line = lines[quint64(segment.durationUs) % 8];
+        if (line.size == 0 || line.us != segment.durationUs) {
+            char buf[64] = "\n#EXTINF:";
+            qsizetype n = 9 + writeDuration(segment.durationUs, buf + 9);
+            buf[n++] = ',';
+            buf[n++] = '\n';
+            for (qsizetype i = 0; i < n; ++i) line.text[i] = char16_t(uchar(buf[i]));
+            line.size = n;
+            line.us = segment.durationUs;
         }
-        out += QLatin1String("\n#EXTINF:");
-        out += lastText;
-        out += QLatin1String(",\n");
+        put(QStringView(line.text, line.size));
         if (absolute) {
-            out += segment.url;
+            put(segment.url);
         } else {
-            out += directory;
-            out += fileNameOf(segment.url);
+            put(directory);
+            put(name);
         }
     }
-    out += QLatin1String("\n#EXT-X-ENDLIST");
+    put(endList);
+    out.truncate(d - begin);
     return out;
 }

@@ -29,6 +29,8 @@ public:
     bool isArmed() const { return m_armed; }
     // Decides for the next segment in playlist order.
     bool keep(const QString &segmentUrl);
+    // The same for a segment's file name (the text after the last "/" of its address).
+    bool keepFileName(QStringView fileName);
 
     // The "(\d+)\.ts$" test on a file name: `matched` when it ends in digits + ".ts"; `value` the
     // digits read as a decimal integer, absent when the run does not fit a signed 64-bit integer
