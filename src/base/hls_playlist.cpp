@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -87,10 +88,11 @@ QString substitute(QString text, const QHash<QString, QString> &variables) {
     return text;
 }
 
+// A decimal-integer attribute (never negative).
 qint64 parseInteger(QStringView value, const char *tag) {
     bool ok = false;
     const qint64 v = value.trimmed().toLongLong(&ok);
-    if (!ok) throw HlsFormatError(QStringLiteral("Couldn't parse %1 value \"%2\".").arg(QLatin1String(tag), value.toString()));
+    if (!ok || v < 0) throw HlsFormatError(QStringLiteral("Couldn't parse %1 value \"%2\".").arg(QLatin1String(tag), value.toString()));
     return v;
 }
 
@@ -274,6 +276,8 @@ HlsPlaylist HlsParser::parse(QStringView text, const QString &baseUrl, const QHa
         return master;
     }
     if (!isMedia) throw HlsFormatError(QString::fromLatin1(noTagsMessage));
+    if (media.mediaSequence > std::numeric_limits<qint64>::max() - media.segments.size())
+        throw HlsFormatError(QStringLiteral("Couldn't parse #EXT-X-MEDIA-SEQUENCE value \"%1\".").arg(media.mediaSequence));
     qint64 sequence = media.mediaSequence;
     for (HlsSegment &segment : media.segments) {
         segment.mediaSequence = sequence++;

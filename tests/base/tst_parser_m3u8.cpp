@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 const QString kBase = QStringLiteral("http://cdn.test/vod/v/index.m3u8");
@@ -61,7 +63,7 @@ TEST(HlsParser, MediaPlaylistValues) {
     };
     const std::vector<Want> want{
         {"http://cdn.test/x/a000.ts", 4099999, 254, {}, {}},
-        {"rel/a001.ts", 4003999, 255, "khttp://cdn.test/x.key", "0x00112233445566778899AABBCCDDEEFF"},
+        {"rel/a001.ts", 4003999, 255, "khttp://cdn.test/x.key", "0x00112233445566778899AABBCCDDEEFF"}, // 4.004 × 10⁶ is 4003999.99… in binary: truncated
         {"a002.ts", 10000000, 256, "other.key", "100"},       // IV from the media sequence, hexadecimal
         {"a003.ts", 1, 257, "other.key", "101"},              // another key format leaves the identity key
         {"a004.ts", 1000000, 258, {}, {}},                    // SAMPLE-AES: no key address
@@ -77,6 +79,13 @@ TEST(HlsParser, MediaPlaylistValues) {
         EXPECT_EQ(s.mediaSequence, want[i].seq);
         EXPECT_EQ(s.keyUrl, want[i].key);
         EXPECT_EQ(s.iv, want[i].iv);
+    }
+    // Durations read exactly as a correctly rounded decimal (strtod), then truncated.
+    for (const char *seconds : {"0.1", "2.023", "9.999999", "0.000001", "123456.789012345", "1e1", "+2.5", "-1", "10.", "0.30000000000000004",
+                                "4.0999999999999996447286321199499070644378662109375", "000000000000000000000012.5"}) {
+        SCOPED_TRACE(seconds);
+        const HlsMediaPlaylist one = media(QStringLiteral("#EXTM3U\n#EXTINF:%1,\na.ts\n").arg(QLatin1String(seconds)));
+        EXPECT_EQ(one.segments.first().durationUs, qint64(std::strtod(seconds, nullptr) * 1000000.0));
     }
     // Without the tags: target duration and media sequence 0.
     const HlsMediaPlaylist bare = media(QStringLiteral("#EXTM3U\n#EXTINF:2,\na.ts\n#EXT-X-ENDLIST"));
@@ -117,6 +126,8 @@ TEST(HlsParser, RejectedTexts) {
         {"segment without #EXTINF", "#EXTM3U\n#EXT-X-TARGETDURATION:2\na.ts\n", {}},
         {"bad duration", "#EXTM3U\n#EXTINF:abc,\na.ts\n", {}},
         {"bad target duration", "#EXTM3U\n#EXT-X-TARGETDURATION:x\n", {}},
+        {"negative media sequence", "#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:-1\n#EXTINF:2,\na.ts\n", {}},
+        {"media sequence running past 64 bits", "#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:9223372036854775807\n#EXTINF:2,\na.ts\n#EXTINF:2,\nb.ts\n", {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
