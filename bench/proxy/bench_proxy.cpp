@@ -217,7 +217,9 @@ QByteArray makePlaylist(int count) {
     for (int i = 0; i < count; ++i) {
         text += i % 3 ? "#EXTINF:4.004000,\n" : "#EXTINF:4.170833,\n";
         text += "media/v720p/episode01/segment_" + QByteArray::number(i).rightJustified(6, '0') + ".ts\n";
-        if (i % 500 == 499) text += "#EXT-X-DISCONTINUITY\n#EXTINF:5.000000,\nads/break/ad_90" + QByteArray::number(i / 500) + ".ts\n#EXT-X-DISCONTINUITY\n";
+        if (i % 500 == 499)
+            text += "#EXT-X-DISCONTINUITY\n#EXTINF:5.000000,\nads/break/ad_90" + QByteArray::number(i / 500) +
+                    ".ts\n#EXT-X-DISCONTINUITY\n";
     }
     return text + "#EXT-X-ENDLIST\n";
 }
@@ -297,7 +299,8 @@ int main(int argc, char **argv) {
         QFile big(dir + "/www/body.bin");
         big.open(QIODevice::WriteOnly);
         QByteArray block(1 << 20, 'x');
-        for (int i = 0; i < 100; ++i) big.write(block);
+        for (int i = 0; i < 100; ++i)
+            big.write(block);
     }
     const qint64 bigSize = qint64(100) << 20;
 
@@ -307,7 +310,8 @@ int main(int argc, char **argv) {
     const QString file = dir + "/www/index.m3u8";
     const int repeats = std::max(rounds, 5) * (rewriteOnly ? 100 : 20);
     const auto timeUs = [repeats](const std::function<void()> &work) {
-        for (int i = 0; i < 5; ++i) work();
+        for (int i = 0; i < 5; ++i)
+            work();
         std::vector<double> us;
         for (int i = 0; i < repeats; ++i) {
             QElapsedTimer t;
@@ -327,7 +331,8 @@ int main(int argc, char **argv) {
         bytes = f.readAll();
     });
     const double decodeUs = timeUs([&] { text = QString::fromUtf8(bytes); });
-    const double parseUs = timeUs([&] { parsed = std::get<HlsMediaPlaylist>(HlsParser::parse(text, "http://127.0.0.1/vod/index.m3u8")); });
+    const double parseUs =
+        timeUs([&] { parsed = std::get<HlsMediaPlaylist>(HlsParser::parse(text, "http://127.0.0.1/vod/index.m3u8")); });
     const double createUs = timeUs([&] { outSize = ParserM3u8::createM3u8Text(parsed, text).size(); });
     std::printf("(a) playlist: %lld bytes, %lld segments; rewritten %lld characters\n", qlonglong(playlist.size()),
                 qlonglong(parsed.segments.size()), qlonglong(outSize));
@@ -422,8 +427,8 @@ int main(int argc, char **argv) {
         theirsMb.push_back(b);
         std::printf("    round %d: LocalServe %7.1f MB/s, nginx %7.1f MB/s\n", r + 1, a, b);
     }
-    std::printf("    median: LocalServe %.1f MB/s, nginx (buffered) %.1f MB/s, ratio %.3f (goal >= 0.8)\n",
-                median(oursMb), median(theirsMb), median(oursMb) / median(theirsMb));
+    std::printf("    median: LocalServe %.1f MB/s, nginx (buffered) %.1f MB/s, ratio %.3f (goal >= 0.8)\n", median(oursMb),
+                median(theirsMb), median(oursMb) / median(theirsMb));
     std::printf("    peak resident memory of this process: %ld KB before (c), %ld KB after\n", rssBefore, peakRssKb());
 
     QCoro::waitFor(LocalServe::instance().closeADFilterLocalServe());

@@ -23,20 +23,30 @@ template <qsizetype N> bool hasPrefix(QStringView line, const char (&prefix)[N])
 QStringView trimLine(QStringView line) {
     const char16_t *b = line.utf16();
     const char16_t *e = b + line.size();
-    const auto space = [](char16_t c) { return c == u' ' || c == u'\r' || c == u'\t' || c == u'\f' || c == u'\v' || (c > 127 && QChar(c).isSpace()); };
-    while (b != e && space(*b)) ++b;
-    while (e != b && space(e[-1])) --e;
+    const auto space = [](char16_t c) {
+        return c == u' ' || c == u'\r' || c == u'\t' || c == u'\f' || c == u'\v' || (c > 127 && QChar(c).isSpace());
+    };
+    while (b != e && space(*b))
+        ++b;
+    while (e != b && space(e[-1]))
+        --e;
     return QStringView(b, e - b);
 }
 
 // Tags that only a media playlist carries; one of them (or a segment) makes the text a media
 // playlist.
 bool isMediaTag(QStringView line) {
-    static const QLatin1String tags[] = {
-        QLatin1String("#EXTINF"), QLatin1String("#EXT-X-TARGETDURATION"), QLatin1String("#EXT-X-MEDIA-SEQUENCE"),
-        QLatin1String("#EXT-X-KEY"), QLatin1String("#EXT-X-ENDLIST"), QLatin1String("#EXT-X-PLAYLIST-TYPE"),
-        QLatin1String("#EXT-X-DISCONTINUITY"), QLatin1String("#EXT-X-BYTERANGE"), QLatin1String("#EXT-X-MAP"),
-        QLatin1String("#EXT-X-PROGRAM-DATE-TIME"), QLatin1String("#EXT-X-I-FRAMES-ONLY")};
+    static const QLatin1String tags[] = {QLatin1String("#EXTINF"),
+                                         QLatin1String("#EXT-X-TARGETDURATION"),
+                                         QLatin1String("#EXT-X-MEDIA-SEQUENCE"),
+                                         QLatin1String("#EXT-X-KEY"),
+                                         QLatin1String("#EXT-X-ENDLIST"),
+                                         QLatin1String("#EXT-X-PLAYLIST-TYPE"),
+                                         QLatin1String("#EXT-X-DISCONTINUITY"),
+                                         QLatin1String("#EXT-X-BYTERANGE"),
+                                         QLatin1String("#EXT-X-MAP"),
+                                         QLatin1String("#EXT-X-PROGRAM-DATE-TIME"),
+                                         QLatin1String("#EXT-X-I-FRAMES-ONLY")};
     for (const auto &tag : tags)
         if (line.startsWith(tag)) return true;
     return false;
@@ -48,12 +58,14 @@ std::optional<QString> attribute(QStringView list, QStringView name) {
     qsizetype i = 0;
     const qsizetype n = list.size();
     while (i < n) {
-        while (i < n && (list[i] == u' ' || list[i] == u',')) ++i;
+        while (i < n && (list[i] == u' ' || list[i] == u','))
+            ++i;
         const qsizetype nameStart = i;
-        while (i < n && list[i] != u'=' && list[i] != u',') ++i;
+        while (i < n && list[i] != u'=' && list[i] != u',')
+            ++i;
         const QStringView key = list.mid(nameStart, i - nameStart).trimmed();
         if (i >= n || list[i] == u',') continue; // a bare word without value
-        ++i; // '='
+        ++i;                                     // '='
         QStringView value;
         if (i < n && list[i] == u'"') {
             const qsizetype end = list.indexOf(u'"', i + 1);
@@ -62,7 +74,8 @@ std::optional<QString> attribute(QStringView list, QStringView name) {
             i = end < 0 ? n : end + 1;
         } else {
             const qsizetype start = i;
-            while (i < n && list[i] != u',') ++i;
+            while (i < n && list[i] != u',')
+                ++i;
             value = list.mid(start, i - start).trimmed();
         }
         if (key == name) return value.toString();
@@ -92,7 +105,8 @@ QString substitute(QString text, const QHash<QString, QString> &variables) {
 qint64 parseInteger(QStringView value, const char *tag) {
     bool ok = false;
     const qint64 v = value.trimmed().toLongLong(&ok);
-    if (!ok || v < 0) throw HlsFormatError(QStringLiteral("Couldn't parse %1 value \"%2\".").arg(QLatin1String(tag), value.toString()));
+    if (!ok || v < 0)
+        throw HlsFormatError(QStringLiteral("Couldn't parse %1 value \"%2\".").arg(QLatin1String(tag), value.toString()));
     return v;
 }
 
@@ -100,7 +114,7 @@ qint64 parseInteger(QStringView value, const char *tag) {
 // fit the cases where one division is correctly rounded: at most 15 significant digits and at most
 // 22 after the point (powers of ten up to 1e22 are exact doubles). False: not such a number.
 bool fastDecimal(const char *p, const char *end, double &value) {
-    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const bool negative = p != end && *p == '-';
     if (negative) ++p;
@@ -158,7 +172,8 @@ qint64 parseDurationUs(QStringView rest) {
 bool startsWithHeader(QStringView text) {
     qsizetype i = 0;
     if (!text.isEmpty() && text[0] == QChar(0xFEFF)) ++i; // byte order mark
-    while (i < text.size() && text[i].isSpace()) ++i;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
     const QLatin1String header("#EXTM3U");
     if (!text.mid(i).startsWith(header)) return false;
     i += header.size();
@@ -178,9 +193,9 @@ HlsPlaylist HlsParser::parse(QStringView text, const QString &baseUrl, const QHa
     bool isMedia = false;
 
     QHash<QString, QString> variables;
-    qint64 pendingDuration = 0;            // from the last "#EXTINF", waiting for its URI line
+    qint64 pendingDuration = 0; // from the last "#EXTINF", waiting for its URI line
     bool hasPendingDuration = false;
-    bool pendingVariant = false;           // after "#EXT-X-STREAM-INF", waiting for its URI line
+    bool pendingVariant = false; // after "#EXT-X-STREAM-INF", waiting for its URI line
     std::optional<QString> keyUrl;
     std::optional<QString> keyIv;
     const QUrl base(baseUrl);

@@ -21,18 +21,18 @@ public:
 };
 
 struct HlsSegment {
-    QString url;                    // the URI line as written, after "#EXT-X-DEFINE" substitution
-    qint64 durationUs = 0;          // "#EXTINF" seconds × 1,000,000, truncated toward zero
-    qint64 mediaSequence = 0;       // "#EXT-X-MEDIA-SEQUENCE" of the first segment, then +1 each
-    std::optional<QString> keyUrl;  // URI of the AES-128 identity key in force, as written
-    std::optional<QString> iv;      // with a key: the IV attribute as written, else the media
-                                    // sequence number in lower-case hexadecimal without prefix
+    QString url;                   // the URI line as written, after "#EXT-X-DEFINE" substitution
+    qint64 durationUs = 0;         // "#EXTINF" seconds × 1,000,000, truncated toward zero
+    qint64 mediaSequence = 0;      // "#EXT-X-MEDIA-SEQUENCE" of the first segment, then +1 each
+    std::optional<QString> keyUrl; // URI of the AES-128 identity key in force, as written
+    std::optional<QString> iv;     // with a key: the IV attribute as written, else the media
+                                   // sequence number in lower-case hexadecimal without prefix
 };
 
 struct HlsMediaPlaylist {
-    QString baseUrl;                // the address the playlist was fetched from
-    qint64 targetDuration = 0;      // "#EXT-X-TARGETDURATION", 0 when absent
-    qint64 mediaSequence = 0;       // "#EXT-X-MEDIA-SEQUENCE", 0 when absent
+    QString baseUrl;           // the address the playlist was fetched from
+    qint64 targetDuration = 0; // "#EXT-X-TARGETDURATION", 0 when absent
+    qint64 mediaSequence = 0;  // "#EXT-X-MEDIA-SEQUENCE", 0 when absent
     bool hasEndList = false;
     QList<HlsSegment> segments;
 };

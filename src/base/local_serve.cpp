@@ -36,7 +36,8 @@ struct FirstBytesAwaiter {
         auto connections = this->connections;
         auto resume = [connections, handle] {
             if (connections->isEmpty()) return;
-            for (const auto &c : std::as_const(*connections)) QObject::disconnect(c);
+            for (const auto &c : std::as_const(*connections))
+                QObject::disconnect(c);
             connections->clear();
             handle.resume();
         };
@@ -51,10 +52,14 @@ LocalServeResponse badRequest() { return LocalServeResponse::text(400, "Bad Requ
 // Interfaces by preference: Wi-Fi, then wired, then any other kind; virtual ones last.
 int interfaceRank(const QNetworkInterface &i) {
     switch (i.type()) {
-    case QNetworkInterface::Wifi: return 0;
-    case QNetworkInterface::Ethernet: return 1;
-    case QNetworkInterface::Virtual: return 3;
-    default: return 2;
+    case QNetworkInterface::Wifi:
+        return 0;
+    case QNetworkInterface::Ethernet:
+        return 1;
+    case QNetworkInterface::Virtual:
+        return 3;
+    default:
+        return 2;
     }
 }
 
@@ -123,7 +128,8 @@ QCoro::Task<void> LocalServe::closeADFilterLocalServe() {
     m_running = false;
     // The listening socket closes now, so a start right after binds the port again; open
     // connections and their pending answers go with the server.
-    for (QTcpServer *tcp : m_server->servers()) tcp->close();
+    for (QTcpServer *tcp : m_server->servers())
+        tcp->close();
     m_server->deleteLater();
     m_server = nullptr;
     if (wasRunning) Q_EMIT adLocalServeUrlChanged();
@@ -133,7 +139,8 @@ bool LocalServe::hasToken(const QByteArray &target) const {
     // "/" + token + "/", compared in constant time.
     if (target.size() < m_token.size() + 2 || target[0] != '/' || target[m_token.size() + 1] != '/') return false;
     unsigned char diff = 0;
-    for (qsizetype i = 0; i < m_token.size(); ++i) diff |= uchar(target[i + 1]) ^ uchar(m_token[i]);
+    for (qsizetype i = 0; i < m_token.size(); ++i)
+        diff |= uchar(target[i + 1]) ^ uchar(m_token[i]);
     return diff == 0;
 }
 
@@ -185,8 +192,7 @@ QCoro::Task<LocalServeResponse> LocalServe::passThrough(QString upstream) {
     const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
     bool known = false;
     const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&known);
-    if (known && (encoding.isEmpty() || encoding == "identity") && length >= response.body.size())
-        response.streamLength = length;
+    if (known && (encoding.isEmpty() || encoding == "identity") && length >= response.body.size()) response.streamLength = length;
     response.stream = std::move(result.stream);
     co_return response;
 }

@@ -23,7 +23,8 @@ QStringView fileNameOf(QStringView url) {
     // A plain backward scan: file names are short, and this runs for every segment.
     const char16_t *const begin = url.utf16();
     const char16_t *p = begin + url.size();
-    while (p != begin && p[-1] != u'/') --p;
+    while (p != begin && p[-1] != u'/')
+        --p;
     return url.mid(p - begin);
 }
 
@@ -46,16 +47,19 @@ AdSegmentFilter::Number AdSegmentFilter::segmentNumber(QStringView fileName) {
     if (size < 3 || fileName[size - 3] != u'.' || fileName[size - 2] != u't' || fileName[size - 1] != u's') return {};
     const qsizetype end = fileName.size() - 3;
     qsizetype start = end;
-    while (start > 0 && fileName[start - 1] >= u'0' && fileName[start - 1] <= u'9') --start;
+    while (start > 0 && fileName[start - 1] >= u'0' && fileName[start - 1] <= u'9')
+        --start;
     if (start == end) return {};
     qsizetype first = start;
-    while (first < end - 1 && fileName[first] == u'0') ++first; // leading zeros do not count
+    while (first < end - 1 && fileName[first] == u'0')
+        ++first; // leading zeros do not count
     // 9223372036854775807 has 19 digits: longer runs, or 19 digits above it, do not fit.
     static const QLatin1String maxText("9223372036854775807");
     const QStringView digits = fileName.mid(first, end - first);
     if (digits.size() > 19 || (digits.size() == 19 && digits.compare(maxText) > 0)) return {true, std::nullopt};
     qint64 value = 0;
-    for (QChar c : digits) value = value * 10 + (c.unicode() - u'0');
+    for (QChar c : digits)
+        value = value * 10 + (c.unicode() - u'0');
     return {true, value};
 }
 
@@ -219,7 +223,8 @@ QString ParserM3u8::createM3u8Text(const HlsMediaPlaylist &playlist, const QStri
             qsizetype n = 9 + writeDuration(segment.durationUs, buf + 9);
             buf[n++] = ',';
             buf[n++] = '\n';
-            for (qsizetype i = 0; i < n; ++i) line.text[i] = char16_t(uchar(buf[i]));
+            for (qsizetype i = 0; i < n; ++i)
+                line.text[i] = char16_t(uchar(buf[i]));
             line.size = n;
             line.us = segment.durationUs;
         }

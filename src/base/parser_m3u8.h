@@ -51,7 +51,7 @@ public:
     // The top toast of a download whose playlist is not one media playlist.
     static const QString formatFailedMessage; // "下载格式解析失败～"
     // Prefix of the top toast of a download whose playlist text the parser rejects.
-    static const QString parseFailedPrefix;   // "下载解析失败，"
+    static const QString parseFailedPrefix; // "下载解析失败，"
 
     // Fetches the playlist at `url` (no error toasts from the HTTP client) and follows a master
     // playlist with exactly one variant. Failures give the empty result; only downloads

@@ -66,13 +66,13 @@ QCoro::Task<int> proxy(CliArgs &args) {
     co_return 0;
 }
 
-const CliRegistration hlsCommand(
-    QStringLiteral("hls"),
-    QStringLiteral("  hls rewrite URL                   the ad-filtered playlist the proxy would serve for URL"), hls);
-const CliRegistration proxyCommand(
-    QStringLiteral("proxy"),
-    QStringLiteral("  proxy [--bind ADDR]               run the ad-filter proxy, print its root address, serve\n"
-                   "                                    until SIGINT or SIGTERM"),
-    proxy);
+const CliRegistration
+    hlsCommand(QStringLiteral("hls"),
+               QStringLiteral("  hls rewrite URL                   the ad-filtered playlist the proxy would serve for URL"), hls);
+const CliRegistration
+    proxyCommand(QStringLiteral("proxy"),
+                 QStringLiteral("  proxy [--bind ADDR]               run the ad-filter proxy, print its root address, serve\n"
+                                "                                    until SIGINT or SIGTERM"),
+                 proxy);
 
 } // namespace

@@ -63,7 +63,8 @@ QString encoded(const QString &url) { return QString::fromLatin1(QUrl::toPercent
 
 QStringList toasts() {
     QStringList out;
-    for (const auto &r : Toast::instance()->history()) out << r.text;
+    for (const auto &r : Toast::instance()->history())
+        out << r.text;
     return out;
 }
 
@@ -137,7 +138,8 @@ TEST_F(LocalServeTest, EveryCataloguePlaylistRewritten) {
         QString expected = r.text->left(r.text->indexOf("#EXTINF:"));
         if (p["encrypted"].toBool()) {
             const QString keyUri = p["keyUri"].toString();
-            expected.replace("URI=\"" + keyUri + "\"", "URI=\"" + dirOf(media["url"].toString()) + keyUri.mid(keyUri.lastIndexOf('/') + 1) + "\"");
+            expected.replace("URI=\"" + keyUri + "\"",
+                             "URI=\"" + dirOf(media["url"].toString()) + keyUri.mid(keyUri.lastIndexOf('/') + 1) + "\"");
         }
         for (qsizetype i = 0; i < segments.size(); ++i) {
             const QJsonObject s = segments[i].toObject();
@@ -267,10 +269,13 @@ TEST_F(LocalServeTest, Requests) {
         {"upstream without body", root + site->url("/test/empty"), 400, "Bad Request", "text/plain"},
         {"a redirect is followed", root + site->url("/test/redirect?to=/test/status/203"), 200, "status 203", {}},
         {"file: upstream refused", root + "file:///etc/hostname", 400, "Bad Request", "text/plain"},
-        {"file: upstream refused, encoded", root + "mivoVideoApp" + encoded("file:///etc/hostname"), 400, "Bad Request", "text/plain"},
-        {"redirect to file: refused", root + site->url("/test/redirect?to=file:///etc/hostname"), 400, "Bad Request", "text/plain"},
+        {"file: upstream refused, encoded", root + "mivoVideoApp" + encoded("file:///etc/hostname"), 400, "Bad Request",
+         "text/plain"},
+        {"redirect to file: refused", root + site->url("/test/redirect?to=file:///etc/hostname"), 400, "Bad Request",
+         "text/plain"},
         {"no token", root.left(root.size() - token.size() - 1) + "mivoVideoApp" + ads, 404, "Not Found", "text/plain"},
-        {"another token", QString(root).replace(token, QString(token).replace(0, 1, token[0] == 'a' ? "b" : "a")) + ads, 404, "Not Found", "text/plain"},
+        {"another token", QString(root).replace(token, QString(token).replace(0, 1, token[0] == 'a' ? "b" : "a")) + ads, 404,
+         "Not Found", "text/plain"},
         {"token without its slash", root.left(root.size() - 1), 404, "Not Found", "text/plain"},
     };
     for (const Case &c : cases) {
@@ -310,7 +315,8 @@ TEST_F(LocalServeTest, LargeBodiesAreStreamed) {
     EXPECT_EQ(f.contentLength, QByteArray::number(size)); // the upstream's length is announced
     ASSERT_EQ(f.body.size(), size);
     bool same = true;
-    for (int i = 0; i < size && same; i += 4093) same = uchar(f.body[i]) == uchar(i % 256);
+    for (int i = 0; i < size && same; i += 4093)
+        same = uchar(f.body[i]) == uchar(i % 256);
     EXPECT_TRUE(same);
 
     // A client that hangs up in the middle of a body is forgotten; the proxy goes on serving.
@@ -343,10 +349,12 @@ TEST_F(LocalServeTest, SlowUpstreamDoesNotHoldUpOthersAndOrderIsKept) {
     socket.write("GET " + prefix + site->url("/test/delay?ms=300").toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n" + "GET " + prefix +
                  site->url("/test/status/203").toUtf8() + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
     QByteArray all;
-    EXPECT_TRUE(waitUntil([&] {
-        all += socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState;
-    }, 10000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            all += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        10000));
     all += socket.readAll();
     const qsizetype first = all.indexOf("{\"delayed\":300}");
     const qsizetype second = all.indexOf("status 203");
@@ -365,10 +373,12 @@ TEST_F(LocalServeTest, MpvPlaysAnEpisodeThroughTheProxyToItsEnd) {
     mpv.start();
     ASSERT_TRUE(mpv.waitForStarted(5000));
     QByteArray log;
-    const bool ended = waitUntil([&] {
-        log += mpv.readAll();
-        return mpv.state() == QProcess::NotRunning;
-    }, 60000);
+    const bool ended = waitUntil(
+        [&] {
+            log += mpv.readAll();
+            return mpv.state() == QProcess::NotRunning;
+        },
+        60000);
     if (!ended) mpv.kill();
     log += mpv.readAll();
     ASSERT_TRUE(ended) << log.toStdString();

@@ -34,7 +34,8 @@ protected:
 
     void startCli(QProcess &p, const QStringList &args) {
         p.setProgram(QStringLiteral(MIVO_BUILD_DIR "/src/mivo-cli"));
-        p.setArguments(QStringList{"--data-dir", m_dir.filePath("data"), "--deployment", m_dir.filePath("deployment.json")} + args);
+        p.setArguments(QStringList{"--data-dir", m_dir.filePath("data"), "--deployment", m_dir.filePath("deployment.json")} +
+                       args);
         p.start();
         ASSERT_TRUE(p.waitForStarted(5000));
     }
