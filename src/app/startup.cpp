@@ -4,6 +4,7 @@
 #include "base/deployment.h"
 #include "base/errors.h"
 #include "base/f_strorage.h"
+#include "base/local_serve.h"
 #include "base/ui/app_loader.h"
 #include "modules/home/home_controller.h"
 
@@ -27,6 +28,9 @@ QCoro::Task<void> Startup::run() {
 
     // Stored record types.
     HomeController::registerRecordTypes();
+
+    // The local ad-filter proxy object: created here, started only when playback or casting asks.
+    LocalServe::instance();
 
     // The application root, with the remote's select key bound to the focused control's activate
     // action (installed on the root window as soon as it exists).

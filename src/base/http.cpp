@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <coroutine>
 #include <memory>
 
 using namespace std::chrono;
@@ -51,6 +52,31 @@ QString statusMessage(int status, const QByteArray &reason) {
     QString text = QStringLiteral("请求失败：服务器返回 %1").arg(status);
     if (!reason.trimmed().isEmpty()) text += u' ' + QString::fromLatin1(reason.trimmed());
     return text;
+}
+
+// A request for one exchange: redirects left to the caller, no cookies, the base headers with the
+// caller's headers in place of those of the same name.
+QNetworkRequest buildRequest(const QUrl &url, const HttpOptions &options) {
+    QNetworkRequest req(url);
+    // Redirects are followed by the client itself, which checks every new address.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // No cookie jar: a request carries the base headers and the caller's headers, nothing a
+    // previous answer left behind (a script that needs a cookie sends it as a header).
+    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    QList<QPair<QString, QString>> headers = Http::baseHeaders();
+    for (const auto &h : options.headers) {
+        headers.removeIf([&](const auto &b) { return b.first.compare(h.first, Qt::CaseInsensitive) == 0; });
+        headers.append(h);
+    }
+    for (const auto &[name, value] : headers) {
+        QByteArray v = value.toUtf8();
+        // Qt replaces an empty User-Agent by its own default; a lone blank is read back as the
+        // empty value by HTTP parsers (surrounding white space is not part of a header value).
+        if (v.isEmpty() && name.compare(QLatin1String("user-agent"), Qt::CaseInsensitive) == 0) v = " ";
+        req.setRawHeader(name.toLatin1(), v);
+    }
+    return req;
 }
 
 } // namespace
@@ -130,25 +156,7 @@ void Http::report(const QString &url, const HttpError &error, bool isShowErrorTo
 }
 
 QCoro::Task<Http::Exchange> Http::exchange(QUrl url, QByteArray method, HttpOptions options) {
-    QNetworkRequest req(url);
-    // Redirects are followed by send(), which checks every new address.
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // No cookie jar: a request carries the base headers and the caller's headers, nothing a
-    // previous answer left behind (a script that needs a cookie sends it as a header).
-    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    QList<QPair<QString, QString>> headers = baseHeaders();
-    for (const auto &h : options.headers) {
-        headers.removeIf([&](const auto &b) { return b.first.compare(h.first, Qt::CaseInsensitive) == 0; });
-        headers.append(h);
-    }
-    for (const auto &[name, value] : headers) {
-        QByteArray v = value.toUtf8();
-        // Qt replaces an empty User-Agent by its own default; a lone blank is read back as the
-        // empty value by HTTP parsers (surrounding white space is not part of a header value).
-        if (v.isEmpty() && name.compare(QLatin1String("user-agent"), Qt::CaseInsensitive) == 0) v = " ";
-        req.setRawHeader(name.toLatin1(), v);
-    }
+    const QNetworkRequest req = buildRequest(url, options);
 
     Exchange ex;
     QNetworkReply *reply = method == "GET"    ? m_manager->get(req)
@@ -250,5 +258,81 @@ QCoro::Task<HttpResult> Http::send(QUrl url, HttpOptions options) {
         response.data = Json(QString::fromUtf8(response.body).toStdString());
     }
     result.response = std::move(response);
+    co_return result;
+}
+
+// ---- bodies read as they arrive ----
+
+void HttpReplyDeleter::operator()(QNetworkReply *reply) const {
+    // Deleting an unfinished reply stops its transfer (an explicit abort() would also report a
+    // second error for a reply that already has one).
+    reply->disconnect();
+    reply->deleteLater();
+}
+
+namespace {
+
+// Suspends until the reply has its status and headers, or has finished (failed early).
+struct HeadersAwaiter {
+    QNetworkReply *reply;
+    std::shared_ptr<QList<QMetaObject::Connection>> connections = std::make_shared<QList<QMetaObject::Connection>>();
+
+    bool await_ready() const {
+        return reply->isFinished() || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    }
+    void await_suspend(std::coroutine_handle<> handle) {
+        auto connections = this->connections;
+        auto resume = [connections, handle] {
+            if (connections->isEmpty()) return; // already resumed
+            for (const auto &c : std::as_const(*connections)) QObject::disconnect(c);
+            connections->clear();
+            handle.resume();
+        };
+        connections->append(QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, resume));
+        connections->append(QObject::connect(reply, &QNetworkReply::finished, reply, resume));
+    }
+    void await_resume() const {}
+};
+
+} // namespace
+
+QCoro::Task<HttpStreamResult> Http::getStream(QString url, bool isShowErrorToast, std::optional<HttpOptions> options,
+                                              qint64 bufferSize) {
+    const HttpOptions o = checkOptions(std::move(options));
+    HttpStreamResult result;
+    QUrl current(url);
+    for (int hop = 0;; ++hop) {
+        if (!isAllowedUrl(current)) {
+            const QString text = hop == 0 ? QStringLiteral("不支持的地址（只支持 http 和 https）：%1")
+                                          : QStringLiteral("拒绝重定向到不支持的地址：%1");
+            result.error = HttpError{text.arg(current.toString()), 0};
+            break;
+        }
+        HttpReplyPtr reply(m_manager->get(buildRequest(current, o)));
+        reply->setReadBufferSize(bufferSize);
+        co_await HeadersAwaiter{reply.get()};
+
+        const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int status = statusValue.isValid() ? statusValue.toInt() : 0;
+        const QByteArray location = reply->rawHeader("Location");
+        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        if (redirect && !location.isEmpty()) {
+            if (hop >= kMaxRedirects) {
+                result.error = HttpError{QStringLiteral("重定向次数过多（超过 %1 次）").arg(kMaxRedirects), status};
+                break;
+            }
+            current = current.resolved(QUrl::fromEncoded(location.trimmed()));
+            continue; // the redirect's own reply is aborted and dropped
+        }
+        if (status != 0 && (status < 200 || status > 299)) {
+            result.error = HttpError{statusMessage(status, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()), status};
+        } else if (status == 0 || (reply->isFinished() && reply->error() != QNetworkReply::NoError)) {
+            result.error = HttpError{QStringLiteral("网络请求失败：%1").arg(reply->errorString()), status};
+        } else {
+            result.stream = HttpStream{status, current, std::move(reply)};
+        }
+        break;
+    }
+    if (result.error) report(url, *result.error, isShowErrorToast);
     co_return result;
 }

@@ -70,6 +70,26 @@ struct HttpResult {
     bool ok() const { return response.has_value(); }
 };
 
+// Deletes a reply later, after cutting its connections (an unfinished reply stops then).
+struct HttpReplyDeleter {
+    void operator()(QNetworkReply *reply) const;
+};
+using HttpReplyPtr = std::unique_ptr<QNetworkReply, HttpReplyDeleter>;
+
+// An answer whose body the caller reads from `reply` as it arrives (see Http::getStream).
+struct HttpStream {
+    int statusCode = 0;
+    QUrl url; // the address that answered (after redirects)
+    HttpReplyPtr reply;
+};
+
+// Exactly one of the two is present.
+struct HttpStreamResult {
+    std::optional<HttpStream> stream;
+    std::optional<HttpError> error;
+    bool ok() const { return stream.has_value(); }
+};
+
 class Http {
 public:
     // The region refusal message shown for a failure whose message contains "403".
@@ -85,6 +105,13 @@ public:
     QCoro::Task<HttpResult> request(QString url, bool isShowErrorToast, std::optional<HttpOptions> options = {},
                                     HttpQuery queryParameters = {});
 
+    // A GET whose body is read as it arrives, for large bodies passed on elsewhere: the result
+    // holds the open reply as soon as the status and headers are in (after redirects, every address
+    // checked as for any request), or the failure, under the same status rules and toasts as `get`.
+    // At most `bufferSize` bytes wait in the reply until the caller reads them. The body may still
+    // fail later: the reply then finishes with an error. The options' timeouts are not applied.
+    QCoro::Task<HttpStreamResult> getStream(QString url, bool isShowErrorToast, std::optional<HttpOptions> options = {},
+                                            qint64 bufferSize = 1 << 20);
     // The options (or new ones) with the method set to GET.
     static HttpOptions checkOptions(std::optional<HttpOptions> options);
     // Options from a script's JSON: "method" (text or absent), "headers" (object or absent).

@@ -1,0 +1,231 @@
+#include "base/local_serve_server.h"
+
+#include "base/async.h"
+
+#include <QHttpServerRequest>
+#include <QPointer>
+#include <QQueue>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+// A streamed body is read from upstream only while less than this waits to go out to the client.
+constexpr qint64 kHighWater = 1 << 20;
+// Bytes taken from the upstream reply per read.
+constexpr qint64 kReadChunk = 256 * 1024;
+
+QByteArray reasonPhrase(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+QByteArray methodName(QHttpServerRequest::Method method) {
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    default:
+        return "OTHER";
+    }
+}
+
+// One client connection (a child of its socket, so it goes when the socket goes): requests wait
+// in a queue and are answered one after the other, in order.
+class ProxyConnection : public QObject {
+public:
+    // Found again among the socket's children by this name (the class has no meta-object of its own).
+    static constexpr const char *objectNameText = "mivoProxyConnection";
+
+    ProxyConnection(QTcpSocket *socket, const LocalServeServer::Handler &handler)
+        : QObject(socket), m_socket(socket), m_handler(handler) {
+        setObjectName(QLatin1String(objectNameText));
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] { pump(); });
+    }
+
+    void enqueue(LocalServeRequest request, bool closeAfter) {
+        m_queue.enqueue({std::move(request), closeAfter});
+        if (!m_busy) next();
+    }
+
+private:
+    struct Pending {
+        LocalServeRequest request;
+        bool closeAfter;
+    };
+
+    bool connected() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
+
+    void next() {
+        if (m_queue.isEmpty() || !connected()) return;
+        m_busy = true;
+        spawn(serve(m_queue.dequeue()));
+    }
+
+    QCoro::Task<void> serve(Pending pending) {
+        QPointer<ProxyConnection> self(this);
+        const bool head = pending.request.method == "HEAD";
+        LocalServeResponse response;
+        try {
+            response = co_await m_handler(std::move(pending.request));
+        } catch (const std::exception &) {
+            // A handler that fails still answers, so the client is not left waiting.
+            response = LocalServeResponse::text(400, "Bad Request");
+        }
+        if (!self || !connected()) co_return; // the client hung up meanwhile; the stream is dropped
+        m_closeAfter = pending.closeAfter;
+        writeHead(response, head);
+        if (head) response.stream.reset();
+        if (response.stream) {
+            m_stream = std::move(response.stream);
+            QNetworkReply *reply = m_stream->reply.get();
+            connect(reply, &QNetworkReply::readyRead, this, [this] { pump(); });
+            connect(reply, &QNetworkReply::finished, this, [this] { pump(); });
+            pump();
+        } else {
+            finishResponse();
+        }
+    }
+
+    void writeHead(const LocalServeResponse &r, bool head) {
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
+        if (!r.contentType.isEmpty()) out += "Content-Type: " + r.contentType + "\r\n";
+        m_chunked = false;
+        m_remaining = -1;
+        if (!r.stream) {
+            out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+        } else if (r.streamLength) {
+            out += "Content-Length: " + QByteArray::number(*r.streamLength) + "\r\n";
+            m_remaining = *r.streamLength - r.body.size();
+        } else {
+            out += "Transfer-Encoding: chunked\r\n";
+            m_chunked = true;
+        }
+        if (m_closeAfter) out += "Connection: close\r\n";
+        out += "\r\n";
+        if (!head) out += m_chunked ? chunk(r.body) : r.body;
+        m_socket->write(out);
+    }
+
+    static QByteArray chunk(const QByteArray &data) {
+        if (data.isEmpty()) return {};
+        return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+    }
+
+    // Moves what the upstream has delivered to the client while the client keeps up.
+    void pump() {
+        if (!m_stream) return;
+        if (!connected()) {
+            m_stream.reset();
+            return;
+        }
+        QNetworkReply *reply = m_stream->reply.get();
+        while (m_socket->bytesToWrite() < kHighWater && reply->bytesAvailable() > 0) {
+            const QByteArray data = reply->read(kReadChunk);
+            if (m_remaining >= 0) {
+                if (data.size() > m_remaining) return fail(); // more than announced
+                m_remaining -= data.size();
+            }
+            m_socket->write(m_chunked ? chunk(data) : data);
+        }
+        if (!reply->isFinished() || reply->bytesAvailable() > 0) return;
+        // The upstream is done: a failure or a short body must not look like a complete answer.
+        if (reply->error() != QNetworkReply::NoError || m_remaining > 0) return fail();
+        if (m_chunked) m_socket->write("0\r\n\r\n");
+        m_stream.reset();
+        finishResponse();
+    }
+
+    // The status line is out already: closing the connection is the only way left to tell the
+    // client that the body is incomplete.
+    void fail() {
+        m_stream.reset();
+        m_queue.clear();
+        if (m_socket) m_socket->abort();
+    }
+
+    void finishResponse() {
+        m_busy = false;
+        if (m_closeAfter) {
+            m_queue.clear();
+            m_socket->disconnectFromHost();
+            return;
+        }
+        next();
+    }
+
+    QPointer<QTcpSocket> m_socket;
+    const LocalServeServer::Handler &m_handler;
+    QQueue<Pending> m_queue;
+    bool m_busy = false;
+    bool m_closeAfter = false;
+    std::optional<HttpStream> m_stream;
+    bool m_chunked = false;
+    qint64 m_remaining = -1;
+};
+
+} // namespace
+
+LocalServeResponse LocalServeResponse::text(int status, QByteArray body, QByteArray contentType) {
+    LocalServeResponse r;
+    r.status = status;
+    r.body = std::move(body);
+    r.contentType = std::move(contentType);
+    return r;
+}
+
+LocalServeServer::LocalServeServer(Handler handler, QObject *parent)
+    : QAbstractHttpServer(parent), m_handler(std::move(handler)) {}
+
+bool LocalServeServer::listen(const QHostAddress &address, quint16 port, QString *error) {
+    auto *tcp = new QTcpServer(this);
+    if (!tcp->listen(address, port)) {
+        if (error) *error = tcp->errorString();
+        delete tcp;
+        return false;
+    }
+    bind(tcp);
+    m_tcp = tcp;
+    return true;
+}
+
+QHostAddress LocalServeServer::address() const { return m_tcp ? m_tcp->serverAddress() : QHostAddress(); }
+
+quint16 LocalServeServer::port() const { return m_tcp ? m_tcp->serverPort() : 0; }
+
+bool LocalServeServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
+    // The request object is reused for the connection's next request: copy what the handler needs.
+    LocalServeRequest r;
+    r.method = methodName(request.method());
+    const QUrl url = request.url();
+    r.target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (url.hasQuery()) r.target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    const bool closeAfter = request.value("connection").trimmed().toLower() == "close";
+
+    auto *connection = static_cast<ProxyConnection *>(
+        socket->findChild<QObject *>(QLatin1String(ProxyConnection::objectNameText), Qt::FindDirectChildrenOnly));
+    if (!connection) connection = new ProxyConnection(socket, m_handler);
+    connection->enqueue(std::move(r), closeAfter);
+    return true;
+}

@@ -1,0 +1,242 @@
+#include "base/parser_m3u8.h"
+
+#include "base/http.h"
+#include "base/toast.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <limits>
+
+const QString ParserM3u8::formatFailedMessage = QStringLiteral("下载格式解析失败～");
+const QString ParserM3u8::parseFailedPrefix = QStringLiteral("下载解析失败，");
+
+namespace {
+
+// Masters that lead to masters are followed this many times; a master listing itself (or a
+// longer cycle) fails instead of fetching without end.
+constexpr int kMaxMasterHops = 5;
+
+QStringView fileNameOf(QStringView url) {
+    // A plain backward scan: file names are short, and this runs for every segment.
+    const char16_t *const begin = url.utf16();
+    const char16_t *p = begin + url.size();
+    while (p != begin && p[-1] != u'/')
+        --p;
+    return url.mid(p - begin);
+}
+
+bool firstSegmentIsAbsolute(const HlsMediaPlaylist &playlist) {
+    return !playlist.segments.isEmpty() && playlist.segments.first().url.contains(QLatin1String("http"));
+}
+
+} // namespace
+
+// ---- the segment-numbering filter ----
+
+AdSegmentFilter::AdSegmentFilter(const QString &firstSegmentUrl) {
+    const QStringView name = fileNameOf(firstSegmentUrl);
+    m_armed = name.contains(QLatin1String("00.ts")) || name.contains(QLatin1String("01.ts"));
+}
+
+AdSegmentFilter::Number AdSegmentFilter::segmentNumber(QStringView fileName) {
+    // "(\d+)\.ts$": a run of decimal digits directly before ".ts" at the very end.
+    const qsizetype size = fileName.size();
+    if (size < 3 || fileName[size - 3] != u'.' || fileName[size - 2] != u't' || fileName[size - 1] != u's') return {};
+    const qsizetype end = fileName.size() - 3;
+    qsizetype start = end;
+    while (start > 0 && fileName[start - 1] >= u'0' && fileName[start - 1] <= u'9')
+        --start;
+    if (start == end) return {};
+    qsizetype first = start;
+    while (first < end - 1 && fileName[first] == u'0')
+        ++first; // leading zeros do not count
+    // 9223372036854775807 has 19 digits: longer runs, or 19 digits above it, do not fit.
+    static const QLatin1String maxText("9223372036854775807");
+    const QStringView digits = fileName.mid(first, end - first);
+    if (digits.size() > 19 || (digits.size() == 19 && digits.compare(maxText) > 0)) return {true, std::nullopt};
+    qint64 value = 0;
+    for (QChar c : digits)
+        value = value * 10 + (c.unicode() - u'0');
+    return {true, value};
+}
+
+bool AdSegmentFilter::keep(const QString &segmentUrl) { return keepFileName(fileNameOf(segmentUrl)); }
+
+bool AdSegmentFilter::keepFileName(QStringView fileName) {
+    if (!m_armed) return true;
+    const Number number = segmentNumber(fileName);
+    if (!number.matched) return true;
+    const bool next = m_last && number.value && *m_last < std::numeric_limits<qint64>::max() && *number.value == *m_last + 1;
+    if (!m_last || next) {
+        m_last = number.value; // a number too long leaves none remembered
+        return true;
+    }
+    return false;
+}
+
+// ---- fetching ----
+
+QCoro::Task<M3u8Result> ParserM3u8::parserM3u8(QString url, bool isDownload) {
+    co_return co_await fetch(std::move(url), isDownload, {}, 0);
+}
+
+QCoro::Task<M3u8Result> ParserM3u8::fetch(QString url, bool isDownload, QHash<QString, QString> imported, int depth) {
+    HttpOptions options;
+    options.responseType = HttpResponseType::bytes; // decoded here, whatever content type it declares
+    const HttpResult result = co_await Http::share().get(url, false, options);
+    if (!result.response || result.response->body.isEmpty()) {
+        if (isDownload) Toast::showTopToast(formatFailedMessage);
+        co_return M3u8Result{};
+    }
+
+    QString text = QString::fromUtf8(result.response->body);
+    HlsPlaylist parsed;
+    try {
+        parsed = HlsParser::parse(text, url, imported);
+    } catch (const HlsFormatError &e) {
+        // Also a text without any playlist tag: the fetch fails like any other rejected text,
+        // so callers always get an answer.
+        if (isDownload) Toast::showTopToast(parseFailedPrefix + e.message());
+        co_return M3u8Result{};
+    }
+
+    if (auto *master = std::get_if<HlsMasterPlaylist>(&parsed)) {
+        if (master->variants.size() != 1 || depth >= kMaxMasterHops) {
+            if (isDownload) Toast::showTopToast(formatFailedMessage);
+            co_return M3u8Result{};
+        }
+        co_return co_await fetch(master->variants.first(), isDownload, master->variables, depth + 1);
+    }
+    co_return M3u8Result{std::get<HlsMediaPlaylist>(std::move(parsed)), std::move(text)};
+}
+
+// ---- addresses ----
+
+QString ParserM3u8::getFrontTrueUrl(const QString &url) {
+    const qsizetype slash = url.lastIndexOf(u'/');
+    if (slash < 0) throw MivoError(QStringLiteral("address without \"/\": %1").arg(url));
+    return url.left(slash + 1);
+}
+
+QString ParserM3u8::getEndTrueUrl(const QString &url) { return fileNameOf(url).toString(); }
+
+QString ParserM3u8::absoluteSegmentUrl(const HlsMediaPlaylist &playlist, const HlsSegment &segment) {
+    if (firstSegmentIsAbsolute(playlist)) return segment.url;
+    QString url = getFrontTrueUrl(playlist.baseUrl);
+    url += fileNameOf(segment.url);
+    return url;
+}
+
+std::optional<QString> ParserM3u8::absoluteKeyUrl(const HlsMediaPlaylist &playlist) {
+    if (playlist.segments.isEmpty() || !playlist.segments.first().keyUrl) return std::nullopt;
+    QString url = getFrontTrueUrl(playlist.baseUrl);
+    url += fileNameOf(*playlist.segments.first().keyUrl);
+    return url;
+}
+
+// ---- texts ----
+
+namespace {
+
+// The duration text into `buf` (at least 32 bytes); returns its length (at most 32).
+qsizetype writeDuration(qint64 durationUs, char *buf) {
+    // Fixed notation with the fewest digits that read back to the same double; whole
+    // microseconds never need an exponent.
+    const double seconds = double(durationUs) / 1000000.0;
+    auto res = std::to_chars(buf, buf + 30, seconds, std::chars_format::fixed);
+    if (res.ec != std::errc()) res = std::to_chars(buf, buf + 30, seconds); // not reached for 64-bit microseconds
+    qsizetype n = res.ptr - buf;
+    if (std::find(buf, res.ptr, '.') == res.ptr) {
+        buf[n++] = '.';
+        buf[n++] = '0';
+    }
+    return n;
+}
+
+} // namespace
+
+QString ParserM3u8::durationText(qint64 durationUs) {
+    char buf[48];
+    return QString::fromLatin1(buf, writeDuration(durationUs, buf));
+}
+
+QString ParserM3u8::getM3u8StartText(const QString &targetDuration) {
+    return QStringLiteral("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:") + targetDuration +
+           QStringLiteral("\n#EXT-X-MEDIA-SEQUENCE:0");
+}
+
+QString ParserM3u8::createM3u8Text(const HlsMediaPlaylist &playlist, const QString &text) {
+    // The received header, up to the first segment. A playlist without segments keeps its whole
+    // text as the header: the answer is still a playlist (an empty one) the player can read.
+    const qsizetype firstInf = text.indexOf(QLatin1String("#EXTINF:"));
+    QString header = firstInf < 0 ? text : text.left(firstInf);
+
+    if (const std::optional<QString> key = absoluteKeyUrl(playlist)) {
+        static const QRegularExpression keyLine(QStringLiteral("#EXT-X-KEY:.*?URI=\"(.*?)\""));
+        const QRegularExpressionMatch m = keyLine.match(header);
+        if (m.hasMatch()) {
+            const QString written = m.captured(1);
+            // The first occurrence of the written URI in the header; an empty URI is replaced
+            // where it stands.
+            const qsizetype at = written.isEmpty() ? m.capturedStart(1) : header.indexOf(written);
+            header.replace(at, written.size(), *key);
+        }
+    }
+
+    const bool absolute = firstSegmentIsAbsolute(playlist);
+    const QString directory = absolute || playlist.segments.isEmpty() ? QString() : getFrontTrueUrl(playlist.baseUrl);
+
+    // The text is written straight into one buffer sized for the longest possible result (a
+    // segment's "\n#EXTINF:...,\n" takes at most 43 characters: a duration of whole
+    // microseconds has at most 17 significant digits), then cut to its length.
+    static const QString endList = QStringLiteral("\n#EXT-X-ENDLIST");
+    qsizetype bound = header.size() + endList.size();
+    for (const HlsSegment &segment : playlist.segments)
+        bound += 43 + (absolute ? segment.url.size() : directory.size() + fileNameOf(segment.url).size());
+    QString out(bound, Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *d = begin;
+    const auto put = [&d](QStringView v) {
+        std::memcpy(d, v.utf16(), size_t(v.size()) * sizeof(char16_t));
+        d += v.size();
+    };
+    put(header);
+
+    AdSegmentFilter filter(playlist.segments.isEmpty() ? QString() : playlist.segments.first().url);
+    // "\n#EXTINF:" + duration + ",\n" in one piece. Playlists repeat a handful of durations:
+    // the lines of the last few are kept, by duration.
+    struct Line {
+        qint64 us = -1;
+        qsizetype size = 0;
+        char16_t text[64];
+    };
+    Line lines[8];
+    for (const HlsSegment &segment : playlist.segments) {
+        const QStringView name = fileNameOf(segment.url);
+        if (!filter.keepFileName(name)) continue;
+        Line &line = lines[quint64(segment.durationUs) % 8];
+        if (line.size == 0 || line.us != segment.durationUs) {
+            char buf[64] = "\n#EXTINF:";
+            qsizetype n = 9 + writeDuration(segment.durationUs, buf + 9);
+            buf[n++] = ',';
+            buf[n++] = '\n';
+            for (qsizetype i = 0; i < n; ++i)
+                line.text[i] = char16_t(uchar(buf[i]));
+            line.size = n;
+            line.us = segment.durationUs;
+        }
+        put(QStringView(line.text, line.size));
+        if (absolute) {
+            put(segment.url);
+        } else {
+            put(directory);
+            put(name);
+        }
+    }
+    put(endList);
+    out.truncate(d - begin);
+    return out;
+}

@@ -1,0 +1,278 @@
+// The HLS parser and the playlist texts on inline playlists: the values read from media and master
+// playlists, rejected texts, the segment-numbering filter, absolute addresses, the key line, the
+// rewritten and local playlist texts and the duration text.
+
+#include "base/errors.h"
+#include "base/hls_playlist.h"
+#include "base/parser_m3u8.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+const QString kBase = QStringLiteral("http://cdn.test/vod/v/index.m3u8");
+
+HlsMediaPlaylist media(const QString &text, const QString &base = kBase) {
+    return std::get<HlsMediaPlaylist>(HlsParser::parse(text, base));
+}
+
+// A media playlist with one "#EXTINF:2.0," segment per address.
+QString playlistOf(const QStringList &uris, const QString &head = {}) {
+    QString text = QStringLiteral("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n") + head;
+    for (const QString &u : uris)
+        text += QStringLiteral("#EXTINF:2.0,\n") + u + u'\n';
+    return text + QStringLiteral("#EXT-X-ENDLIST\n");
+}
+
+// The file names of the segments createM3u8Text keeps.
+QStringList keptNames(const QStringList &uris) {
+    const QString text = playlistOf(uris);
+    const QString out = ParserM3u8::createM3u8Text(media(text), text);
+    QStringList names;
+    for (const QString &line : out.split(u'\n'))
+        if (!line.isEmpty() && !line.startsWith(u'#')) names << line.mid(line.lastIndexOf(u'/') + 1);
+    return names;
+}
+
+} // namespace
+
+TEST(HlsParser, MediaPlaylistValues) {
+    const QString text = QStringLiteral("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:254\n"
+                                        "#EXT-X-DEFINE:NAME=\"cdn\",VALUE=\"http://cdn.test/x\"\n"
+                                        "#EXTINF:4.1,title one\r\n{$cdn}/a000.ts\r\n"
+                                        "#EXT-X-KEY:METHOD=AES-128,URI=\"k{$cdn}.key\",IV=0x00112233445566778899AABBCCDDEEFF\n"
+                                        "#EXTINF:4.004,\nrel/a001.ts\n"
+                                        "#EXT-X-KEY:METHOD=AES-128,URI=\"other.key\"\n"
+                                        "#EXT-X-DISCONTINUITY\n#EXTINF:10,\na002.ts\n"
+                                        "#EXT-X-KEY:METHOD=AES-128,KEYFORMAT=\"com.apple.streamingkeydelivery\",URI=\"skd://x\"\n"
+                                        "#EXTINF:0.000001,\na003.ts\n"
+                                        "#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"s.key\"\n#EXTINF:1,\na004.ts\n"
+                                        "#EXT-X-KEY:METHOD=AES-128,URI=\"k2.key\",KEYFORMAT=\"identity\"\n#EXTINF:1,\na005.ts\n"
+                                        "#EXT-X-KEY:METHOD=NONE\n#EXTINF:1,\n{$undefined}.ts\n");
+    const HlsMediaPlaylist p = media(text);
+    EXPECT_EQ(p.baseUrl, kBase);
+    EXPECT_EQ(p.targetDuration, 10);
+    EXPECT_FALSE(p.hasEndList);
+    struct Want {
+        const char *url;
+        qint64 us;
+        qint64 seq;
+        std::optional<QString> key, iv;
+    };
+    const std::vector<Want> want{
+        {"http://cdn.test/x/a000.ts", 4099999, 254, {}, {}},
+        {"rel/a001.ts", 4003999, 255, "khttp://cdn.test/x.key",
+         "0x00112233445566778899AABBCCDDEEFF"},         // 4.004 × 10⁶ is 4003999.99… in binary: truncated
+        {"a002.ts", 10000000, 256, "other.key", "100"}, // IV from the media sequence, hexadecimal
+        {"a003.ts", 1, 257, "other.key", "101"},        // another key format leaves the identity key
+        {"a004.ts", 1000000, 258, {}, {}},              // SAMPLE-AES: no key address
+        {"a005.ts", 1000000, 259, "k2.key", "103"},
+        {"{$undefined}.ts", 1000000, 260, {}, {}}, // METHOD=NONE ends the key
+    };
+    ASSERT_EQ(p.segments.size(), qsizetype(want.size()));
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        const HlsSegment &s = p.segments[qsizetype(i)];
+        EXPECT_EQ(s.url, QString::fromUtf8(want[i].url));
+        EXPECT_EQ(s.durationUs, want[i].us);
+        EXPECT_EQ(s.mediaSequence, want[i].seq);
+        EXPECT_EQ(s.keyUrl, want[i].key);
+        EXPECT_EQ(s.iv, want[i].iv);
+    }
+    // Durations read exactly as a correctly rounded decimal (strtod), then truncated.
+    for (const char *seconds :
+         {"0.1", "2.023", "9.999999", "0.000001", "123456.789012345", "1e1", "+2.5", "-1", "10.", "0.30000000000000004",
+          "4.0999999999999996447286321199499070644378662109375", "000000000000000000000012.5"}) {
+        SCOPED_TRACE(seconds);
+        const HlsMediaPlaylist one = media(QStringLiteral("#EXTM3U\n#EXTINF:%1,\na.ts\n").arg(QLatin1String(seconds)));
+        EXPECT_EQ(one.segments.first().durationUs, qint64(std::strtod(seconds, nullptr) * 1000000.0));
+    }
+    // Without the tags: target duration and media sequence 0.
+    const HlsMediaPlaylist bare = media(QStringLiteral("#EXTM3U\n#EXTINF:2,\na.ts\n#EXT-X-ENDLIST"));
+    EXPECT_EQ(bare.targetDuration, 0);
+    EXPECT_EQ(bare.segments.first().mediaSequence, 0);
+    EXPECT_TRUE(bare.hasEndList);
+}
+
+TEST(HlsParser, MasterPlaylistVariantsResolvedWithoutRepeats) {
+    const QString text =
+        QStringLiteral("\xfeff#EXTM3U\n#EXT-X-DEFINE:NAME=\"q\",VALUE=\"hd\"\n"
+                       "#EXT-X-STREAM-INF:BANDWIDTH=800000,CODECS=\"avc1.42c01e,mp4a.40.2\"\n../{$q}/index.m3u8\n"
+                       "#EXT-X-STREAM-INF:BANDWIDTH=400000\nlow/index.m3u8?x=1\n"
+                       "#EXT-X-STREAM-INF:BANDWIDTH=800000\nhttp://cdn.test/vod/hd/index.m3u8\n"
+                       "#EXT-X-STREAM-INF:BANDWIDTH=100000\n//other.test/a.m3u8\n");
+    const auto master = std::get<HlsMasterPlaylist>(HlsParser::parse(text, kBase));
+    EXPECT_EQ(master.variants, (QList<QString>{"http://cdn.test/vod/hd/index.m3u8", "http://cdn.test/vod/v/low/index.m3u8?x=1",
+                                               "http://other.test/a.m3u8"}));
+    EXPECT_EQ(master.variables.value("q"), "hd");
+    // A media playlist imports a master's variable.
+    const auto imported = std::get<HlsMediaPlaylist>(HlsParser::parse(
+        QStringLiteral("#EXTM3U\n#EXT-X-DEFINE:IMPORT=\"q\"\n#EXTINF:1,\n{$q}-000.ts\n"), kBase, master.variables));
+    EXPECT_EQ(imported.segments.first().url, "hd-000.ts");
+}
+
+TEST(HlsParser, RejectedTexts) {
+    struct Case {
+        const char *name;
+        QString text;
+        QString message; // empty: any message
+    };
+    const Case cases[] = {
+        {"html", "<html><body>维护中</body></html>", HlsParser::noHeaderMessage},
+        {"no header line", "#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\nseg000.ts\n", HlsParser::noHeaderMessage},
+        {"header glued to a word", "#EXTM3UX\n#EXTINF:2,\na.ts\n", HlsParser::noHeaderMessage},
+        {"empty", "", HlsParser::noHeaderMessage},
+        {"header only, no tags", "#EXTM3U\n# a comment\n", HlsParser::noTagsMessage},
+        {"segment without #EXTINF", "#EXTM3U\n#EXT-X-TARGETDURATION:2\na.ts\n", {}},
+        {"bad duration", "#EXTM3U\n#EXTINF:abc,\na.ts\n", {}},
+        {"bad target duration", "#EXTM3U\n#EXT-X-TARGETDURATION:x\n", {}},
+        {"negative media sequence", "#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:-1\n#EXTINF:2,\na.ts\n", {}},
+        {"media sequence running past 64 bits",
+         "#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:9223372036854775807\n#EXTINF:2,\na.ts\n#EXTINF:2,\nb.ts\n",
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            HlsParser::parse(c.text, kBase);
+            ADD_FAILURE() << "accepted";
+        } catch (const HlsFormatError &e) {
+            if (!c.message.isEmpty()) {
+                EXPECT_EQ(e.message(), c.message);
+            }
+        }
+    }
+    EXPECT_EQ(QString::fromLatin1(HlsParser::noHeaderMessage), "Input does not start with the #EXTM3U header.");
+}
+
+TEST(AdSegmentFilter, ArmingAndNumbering) {
+    struct Case {
+        const char *name;
+        QStringList names;
+        QStringList kept;
+    };
+    const QString tooLong = QStringLiteral("a99999999999999999999.ts");       // 20 digits
+    const QString armingTooLong = QStringLiteral("x99999999999999999900.ts"); // 20 digits, arms
+    const Case cases[] = {
+        {"the example",
+         {"a000.ts", "a001.ts", "ad0.ts", "ad1.ts", "a002.ts", "logo.ts"},
+         {"a000.ts", "a001.ts", "a002.ts", "logo.ts"}},
+        {"seg100.ts arms", {"seg100.ts", "seg101.ts", "ad9001.ts", "seg102.ts"}, {"seg100.ts", "seg101.ts", "seg102.ts"}},
+        {"01.ts arms", {"x01.ts", "x02.ts", "x05.ts", "x03.ts"}, {"x01.ts", "x02.ts", "x03.ts"}},
+        {"seg1.ts does not arm", {"seg1.ts", "seg2.ts", "ad9001.ts", "seg9.ts"}, {"seg1.ts", "seg2.ts", "ad9001.ts", "seg9.ts"}},
+        {"x0.ts first does not arm", {"x0.ts", "x1.ts", "x5.ts", "x2.ts"}, {"x0.ts", "x1.ts", "x5.ts", "x2.ts"}},
+        {"arming looks at the first segment only", {"a1.ts", "a000.ts", "a7.ts"}, {"a1.ts", "a000.ts", "a7.ts"}},
+        {"a query after .ts never matches",
+         {"a000.ts", "part7.ts?t=1", "a001.ts", "ad5.ts?x", "ad5.ts"},
+         {"a000.ts", "part7.ts?t=1", "a001.ts", "ad5.ts?x"}},
+        {"the number is read from the file name only",
+         {"d00/a000.ts", "d99/a001.ts", "7.ts/a.ts"},
+         {"a000.ts", "a001.ts", "a.ts"}},
+        {"too long for 64 bits, later", {"a000.ts", tooLong, "a001.ts"}, {"a000.ts", "a001.ts"}},
+        {"too long for 64 bits, first and while none is remembered",
+         {armingTooLong, "b" + tooLong, "c0.ts", "c1.ts", "c" + tooLong},
+         {armingTooLong, "b" + tooLong, "c0.ts", "c1.ts"}},
+        {"the largest 64-bit number still counts", {"a000.ts", "a9223372036854775807.ts", "a1.ts"}, {"a000.ts", "a1.ts"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(keptNames(c.names), c.kept);
+    }
+}
+
+TEST(AdSegmentFilter, NumberingOnceArmed) {
+    // The numbering rule itself on x0.ts, x1.ts, x5.ts, x2.ts, with the filter armed by a first
+    // segment that carries no number of its own.
+    QStringList kept;
+    AdSegmentFilter filter(QStringLiteral("intro-00.ts?v=1"));
+    ASSERT_TRUE(filter.isArmed());
+    for (const QString n : {"x0.ts", "x1.ts", "x5.ts", "x2.ts"})
+        if (filter.keep("http://h/" + n)) kept << n;
+    EXPECT_EQ(kept, (QStringList{"x0.ts", "x1.ts", "x2.ts"}));
+
+    using N = AdSegmentFilter::Number;
+    const auto number = [](const char *name) { return AdSegmentFilter::segmentNumber(QString::fromUtf8(name)); };
+    EXPECT_EQ(number("seg0007.ts").value, 7);
+    EXPECT_TRUE(number("seg0007.ts").matched);
+    EXPECT_FALSE(number("seg.ts").matched);
+    EXPECT_FALSE(number("seg7.TS").matched);
+    EXPECT_FALSE(number("seg7.ts ").matched);
+    const N big = number("9223372036854775808.ts");
+    EXPECT_TRUE(big.matched);
+    EXPECT_FALSE(big.value);
+    EXPECT_EQ(number("00000000000000000000000000001.ts").value, 1); // leading zeros do not count
+}
+
+TEST(ParserM3u8, AbsoluteAddressesAndKeyLine) {
+    struct Case {
+        const char *name;
+        QString base;
+        QString playlist;
+        QString expected;
+    };
+    const QString head = QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:2\n");
+    const Case cases[] = {
+        {"relative with ../ keeps only the file name", "http://h.test/a/v/index.m3u8",
+         head + "#EXTINF:2,\n../hls/seg01.ts\n#EXTINF:2,\nsub/dir/seg02.ts\n",
+         head + "\n#EXTINF:2.0,\nhttp://h.test/a/v/seg01.ts\n#EXTINF:2.0,\nhttp://h.test/a/v/seg02.ts\n#EXT-X-ENDLIST"},
+        {"first absolute: every address as written", "http://h.test/a/v/index.m3u8",
+         head + "#EXTINF:2,\nhttps://cdn.test/x/seg000.ts\n#EXTINF:2,\n../seg001.ts\n",
+         head + "\n#EXTINF:2.0,\nhttps://cdn.test/x/seg000.ts\n#EXTINF:2.0,\n../seg001.ts\n#EXT-X-ENDLIST"},
+        {"\"http\" anywhere counts", "http://h.test/a/v/index.m3u8",
+         head + "#EXTINF:2,\nhttpseg000.ts\n#EXTINF:2,\nb/seg001.ts\n",
+         head + "\n#EXTINF:2.0,\nhttpseg000.ts\n#EXTINF:2.0,\nb/seg001.ts\n#EXT-X-ENDLIST"},
+        {"relative key URI", "http://h.test/a/v/index.m3u8",
+         "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"key.key\",IV=0x0f\n#EXTINF:2,\nseg000.ts\n",
+         "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"http://h.test/a/v/key.key\",IV=0x0f\n\n#EXTINF:2.0,\nhttp://h.test/a/v/"
+         "seg000.ts\n#EXT-X-ENDLIST"},
+        {"absolute key elsewhere: the playlist's directory + its file name", "http://h.test/a/v/index.m3u8?t=1",
+         "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"https://keys.test/k/demo.key\"\n#EXTINF:2,\nseg000.ts\n",
+         "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"http://h.test/a/v/demo.key\"\n\n#EXTINF:2.0,\nhttp://h.test/a/v/"
+         "seg000.ts\n#EXT-X-ENDLIST"},
+        {"key in force only later: the header is not changed", "http://h.test/v/i.m3u8",
+         "#EXTM3U\n#EXTINF:2,\na.ts\n#EXT-X-KEY:METHOD=AES-128,URI=\"k.key\"\n#EXTINF:2,\nb.ts\n",
+         "#EXTM3U\n\n#EXTINF:2.0,\nhttp://h.test/v/a.ts\n#EXTINF:2.0,\nhttp://h.test/v/b.ts\n#EXT-X-ENDLIST"},
+        {"titles and tags between segments are dropped", "http://h.test/v/i.m3u8",
+         "#EXTM3U\n#EXTINF:4.1,第一段\na.ts\n#EXT-X-DISCONTINUITY\n#EXT-X-BYTERANGE:100@0\n#EXTINF:10.000,\nb.ts\n#EXT-X-"
+         "ENDLIST\n",
+         "#EXTM3U\n\n#EXTINF:4.099999,\nhttp://h.test/v/a.ts\n#EXTINF:10.0,\nhttp://h.test/v/b.ts\n#EXT-X-ENDLIST"},
+        {"no segments: the whole text, then the end tag", "http://h.test/v/i.m3u8",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-ENDLIST\n",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-ENDLIST\n\n#EXT-X-ENDLIST"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParserM3u8::createM3u8Text(media(c.playlist, c.base), c.playlist), c.expected);
+    }
+    const HlsMediaPlaylist p = media(cases[4].playlist, cases[4].base);
+    EXPECT_EQ(ParserM3u8::absoluteKeyUrl(p), "http://h.test/a/v/demo.key");
+    EXPECT_EQ(ParserM3u8::absoluteSegmentUrl(p, p.segments.first()), "http://h.test/a/v/seg000.ts");
+    EXPECT_FALSE(ParserM3u8::absoluteKeyUrl(media(cases[0].playlist, cases[0].base)));
+}
+
+TEST(ParserM3u8, TextHelpers) {
+    struct Duration {
+        qint64 us;
+        const char *text;
+    };
+    for (const Duration d : {Duration{10000000, "10.0"}, Duration{4004000, "4.004"}, Duration{4099999, "4.099999"},
+                             Duration{0, "0.0"}, Duration{1, "0.000001"}, Duration{2002000, "2.002"},
+                             Duration{123456789012, "123456.789012"}, Duration{-1000000, "-1.0"}})
+        EXPECT_EQ(ParserM3u8::durationText(d.us), QString::fromLatin1(d.text)) << d.us;
+
+    EXPECT_EQ(ParserM3u8::getM3u8StartText("10.0"),
+              "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10.0\n#EXT-X-MEDIA-SEQUENCE:0");
+
+    struct Address {
+        const char *url, *front, *end;
+    };
+    for (const Address a : {Address{"http://h/a/b.m3u8", "http://h/a/", "b.m3u8"}, Address{"http://h/a/", "http://h/a/", ""},
+                            Address{"../x/seg.ts", "../x/", "seg.ts"}, Address{"/seg.ts", "/", "seg.ts"}}) {
+        EXPECT_EQ(ParserM3u8::getFrontTrueUrl(a.url), a.front);
+        EXPECT_EQ(ParserM3u8::getEndTrueUrl(a.url), a.end);
+    }
+    EXPECT_EQ(ParserM3u8::getEndTrueUrl("seg.ts"), "seg.ts");
+    EXPECT_THROW(ParserM3u8::getFrontTrueUrl("seg.ts"), MivoError);
+}
