@@ -38,13 +38,16 @@ QCoro::Task<void> Startup::run() {
     co_return;
 }
 
+Startup::Startup(StartupOptions options) : m_options(std::move(options)) {}
+Startup::~Startup() = default;
+
 void Startup::initialiseStore() {
     const QString dir = AppPaths::initialise(m_options.dataDir);
     FDatabase::instance().setDefaultDirectory(dir);
 }
 
 void Startup::runRoot() {
-    m_engine = new QQmlApplicationEngine(qApp);
+    m_engine = std::make_unique<QQmlApplicationEngine>();
     if (!AppLoader::load(*m_engine)) throw MivoError(QStringLiteral("the application root could not be created"));
     reportFirstFrame();
 }
@@ -66,13 +69,15 @@ void Startup::reportFirstFrame() {
     if (!window) return;
     const bool grid = mode.contains("grid");
     const bool quit = mode.contains("exit");
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [connection, window, grid, quit] {
+    // Frames are reported from the render thread and queued here; only the first counts.
+    auto done = std::make_shared<bool>(false);
+    QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [done, window, grid, quit] {
+        if (*done) return;
         if (grid) {
             // The card was in the scene graph of the frame just shown.
             if (!hasVisibleItem(window->contentItem(), QStringLiteral("videoCard_0"))) return;
         }
-        QObject::disconnect(*connection);
+        *done = true;
         std::fputs(grid ? "grid-frame\n" : "first-frame\n", stdout);
         std::fflush(stdout);
         if (quit) QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });

@@ -5,6 +5,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <memory>
+
 class QQmlApplicationEngine;
 
 struct StartupOptions {
@@ -16,9 +18,10 @@ struct StartupOptions {
 
 class Startup {
 public:
-    explicit Startup(StartupOptions options) : m_options(std::move(options)) {}
+    explicit Startup(StartupOptions options);
     QCoro::Task<void> run();
-    QQmlApplicationEngine *engine() const { return m_engine; }
+    QQmlApplicationEngine *engine() const { return m_engine.get(); }
+    ~Startup();
 
 private:
     void initialiseStore();
@@ -26,5 +29,7 @@ private:
     void reportFirstFrame();
 
     StartupOptions m_options;
-    QQmlApplicationEngine *m_engine = nullptr;
+    // Destroyed with the start-up object, before the application object (the window's render
+    // thread must stop while the application still exists).
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
 };
