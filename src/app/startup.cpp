@@ -4,6 +4,8 @@
 #include "base/deployment.h"
 #include "base/errors.h"
 #include "base/f_strorage.h"
+#include "base/controller_registry.h"
+#include "js/jsruntime_controller.h"
 #include "modules/home/home_controller.h"
 
 #include <QGuiApplication>
@@ -16,6 +18,9 @@ QCoro::Task<void> Startup::run() {
 
     // The documents directory becomes the store's directory; no box opens before this.
     initialiseStore();
+
+    // The script engine: base scripts evaluated and the "req" bridge installed before any screen.
+    co_await getOrPutController<JSRuntimeController>()->launchJSRuntime();
 
     // Stored record types.
     HomeController::registerRecordTypes();
