@@ -40,7 +40,10 @@ std::optional<QByteArray> toJsonText(JSContextRef ctx, JSValueRef value) {
         return std::nullopt;
     }
     String owned(s);
-    return toQString(s).toUtf8();
+    QByteArray utf8(qsizetype(JSStringGetMaximumUTF8CStringSize(s)), Qt::Uninitialized);
+    const size_t written = JSStringGetUTF8CString(s, utf8.data(), size_t(utf8.size()));
+    utf8.truncate(written > 0 ? qsizetype(written - 1) : 0); // without the terminating zero
+    return utf8;
 }
 
 JSValueRef fromJsonText(JSContextRef ctx, const QByteArray &text) {

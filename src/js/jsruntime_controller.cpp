@@ -80,6 +80,7 @@ JSRuntimeController::JSRuntimeController(QString assetDir) : m_assetDir(std::mov
     JSContextGroupSetExecutionTimeLimit(m_group, m_timeLimit, &JSRuntimeController::shouldTerminate, this);
     m_ctx = JSGlobalContextCreateInGroup(m_group, nullptr);
     installGlobals();
+    installSettlement();
 }
 
 JSRuntimeController::~JSRuntimeController() { release(); }
@@ -340,28 +341,59 @@ JSRuntimeController::Evaluation JSRuntimeController::evaluate(const QString &cod
     return out;
 }
 
-QCoro::Task<QByteArray> JSRuntimeController::evaluateForJson(QString code, QString sourceName) {
-    if (!m_ctx) throw MivoError(releasedMessage);
+// The settlement helpers. A value that is a promise (any thenable) reports when it settles; any
+// other value at once. A throw from `fn` (or from a thenable's "then") is a failure.
+static const char *kSettleCall = R"JS((function (fn, arg, id, done) {
+    var value;
+    try { value = fn(arg); } catch (e) { done(id, false, e); return; }
+    if (value !== null && (typeof value === "object" || typeof value === "function")) {
+        var then;
+        try { then = value.then; } catch (e) { done(id, false, e); return; }
+        if (typeof then === "function") {
+            try { then.call(value, function (v) { done(id, true, v); }, function (e) { done(id, false, e); }); }
+            catch (e) { done(id, false, e); }
+            return;
+        }
+    }
+    done(id, true, value);
+}))JS";
+
+void JSRuntimeController::installSettlement() {
+    jsc::String call(kSettleCall);
+    m_settleCall = jsc::asObject(m_ctx, JSEvaluateScript(m_ctx, call, nullptr, nullptr, 1, nullptr));
+    jsc::String identity("(function (v) { return v; })");
+    m_identity = jsc::asObject(m_ctx, JSEvaluateScript(m_ctx, identity, nullptr, nullptr, 1, nullptr));
+    m_done = jsc::makeFunction(m_ctx, [this](JSContextRef ctx, JSObjectRef, size_t argc, const JSValueRef argv[], JSValueRef *) {
+        return settled(ctx, argc, argv);
+    });
+    JSValueProtect(m_ctx, m_settleCall);
+    JSValueProtect(m_ctx, m_identity);
+    JSValueProtect(m_ctx, m_done);
+}
+
+JSValueRef JSRuntimeController::settled(JSContextRef ctx, size_t argc, const JSValueRef argv[]) {
+    if (argc < 3) return nullptr;
+    auto it = m_pending.find(quint64(JSValueToNumber(ctx, argv[0], nullptr)));
+    if (it == m_pending.end()) return nullptr; // already failed (stopped, released)
+    const std::shared_ptr<Pending> pending = it->second;
+    if (!JSValueToBoolean(ctx, argv[1])) {
+        settle(pending, false, {}, jsc::exceptionText(ctx, argv[2]));
+    } else if (auto text = jsc::toJsonText(ctx, argv[2])) {
+        settle(pending, true, std::move(*text), {});
+    } else {
+        settle(pending, false, {}, QStringLiteral("the script's result has no JSON form"));
+    }
+    return nullptr;
+}
+
+std::shared_ptr<JSRuntimeController::Pending> JSRuntimeController::newPending() {
     auto pending = std::make_shared<Pending>();
     pending->id = m_nextId++;
     m_pending.emplace(pending->id, pending);
-    {
-        EntryScope scope(this, pending->id);
-        jsc::String script(code);
-        std::optional<jsc::String> url;
-        if (!sourceName.isEmpty()) url.emplace(sourceName);
-        JSValueRef exception = nullptr;
-        JSValueRef value = JSEvaluateScript(m_ctx, script, nullptr, url ? url->get() : nullptr, 1, &exception);
-        if (exception || !value) {
-            settle(pending, false, {}, m_terminated ? stoppedMessage(m_timeLimit) : jsc::exceptionText(m_ctx, exception));
-        } else if (jsc::isThenable(m_ctx, value)) {
-            attachSettlement(pending, jsc::asObject(m_ctx, value));
-        } else if (auto text = jsc::toJsonText(m_ctx, value)) {
-            settle(pending, true, *text, {});
-        } else {
-            settle(pending, false, {}, QStringLiteral("the script's result has no JSON form"));
-        }
-    }
+    return pending;
+}
+
+QCoro::Task<QByteArray> JSRuntimeController::waitFor(std::shared_ptr<Pending> pending) {
     if (!pending->done) {
         PendingAwaiter awaiter{pending};
         co_await awaiter;
@@ -371,25 +403,64 @@ QCoro::Task<QByteArray> JSRuntimeController::evaluateForJson(QString code, QStri
     co_return result;
 }
 
-void JSRuntimeController::attachSettlement(const std::shared_ptr<Pending> &pending, JSObjectRef thenable) {
-    std::weak_ptr<Pending> weak = pending;
-    JSObjectRef onFulfilled = jsc::makeFunction(m_ctx, [this, weak](JSContextRef ctx, JSObjectRef, size_t argc, const JSValueRef argv[], JSValueRef *) -> JSValueRef {
-        auto p = weak.lock();
-        if (!p) return nullptr;
-        JSValueRef value = argc > 0 ? argv[0] : JSValueMakeUndefined(ctx);
-        if (auto text = jsc::toJsonText(ctx, value)) settle(p, true, *text, {});
-        else settle(p, false, {}, QStringLiteral("the script's result has no JSON form"));
-        return nullptr;
-    });
-    JSObjectRef onRejected = jsc::makeFunction(m_ctx, [this, weak](JSContextRef ctx, JSObjectRef, size_t argc, const JSValueRef argv[], JSValueRef *) -> JSValueRef {
-        if (auto p = weak.lock()) settle(p, false, {}, jsc::exceptionText(ctx, argc > 0 ? argv[0] : JSValueMakeUndefined(ctx)));
-        return nullptr;
-    });
-    JSObjectRef then = jsc::asObject(m_ctx, jsc::property(m_ctx, thenable, "then"));
-    JSValueRef args[] = {onFulfilled, onRejected};
+QCoro::Task<QByteArray> JSRuntimeController::evaluateForJson(QString code, QString sourceName) {
+    if (!m_ctx) throw MivoError(releasedMessage);
+    auto pending = newPending();
+    {
+        EntryScope scope(this, pending->id);
+        jsc::String script(code);
+        std::optional<jsc::String> url;
+        if (!sourceName.isEmpty()) url.emplace(sourceName);
+        JSValueRef exception = nullptr;
+        JSValueRef value = JSEvaluateScript(m_ctx, script, nullptr, url ? url->get() : nullptr, 1, &exception);
+        if (exception || !value) {
+            settle(pending, false, {}, m_terminated ? stoppedMessage(m_timeLimit) : jsc::exceptionText(m_ctx, exception));
+        } else {
+            JSValueRef args[] = {m_identity, value, JSValueMakeNumber(m_ctx, double(pending->id)), m_done};
+            JSObjectCallAsFunction(m_ctx, m_settleCall, nullptr, 4, args, nullptr);
+        }
+    }
+    QByteArray result = co_await waitFor(pending);
+    co_return result;
+}
+
+JSObjectRef JSRuntimeController::compiledFunction(const QString &source, QString *error) {
+    if (JSObjectRef f = m_functions.value(source)) return f;
+    jsc::String script(source);
     JSValueRef exception = nullptr;
-    JSObjectCallAsFunction(m_ctx, then, thenable, 2, args, &exception);
-    if (exception) settle(pending, false, {}, jsc::exceptionText(m_ctx, exception));
+    JSValueRef value = JSEvaluateScript(m_ctx, script, nullptr, nullptr, 1, &exception);
+    JSObjectRef function = jsc::asObject(m_ctx, value);
+    if (exception || !function || !JSObjectIsFunction(m_ctx, function)) {
+        *error = exception ? jsc::exceptionText(m_ctx, exception) : QStringLiteral("not a function: %1").arg(source);
+        return nullptr;
+    }
+    JSValueProtect(m_ctx, function);
+    m_functions.insert(source, function);
+    return function;
+}
+
+QCoro::Task<QByteArray> JSRuntimeController::callForJson(QString functionSource, QByteArray argumentJson) {
+    if (!m_ctx) throw MivoError(releasedMessage);
+    auto pending = newPending();
+    {
+        EntryScope scope(this, pending->id);
+        QString error;
+        JSObjectRef function = compiledFunction(functionSource, &error);
+        JSValueRef argument = function ? jsc::fromJsonText(m_ctx, argumentJson) : nullptr;
+        if (!function) {
+            settle(pending, false, {}, error);
+        } else if (!argument) {
+            settle(pending, false, {}, QStringLiteral("the call's argument is not JSON text"));
+        } else {
+            JSValueRef args[] = {function, argument, JSValueMakeNumber(m_ctx, double(pending->id)), m_done};
+            JSValueRef exception = nullptr;
+            JSObjectCallAsFunction(m_ctx, m_settleCall, nullptr, 4, args, &exception);
+            // Only a stop by the time limit escapes the helper.
+            if (exception) settle(pending, false, {}, m_terminated ? stoppedMessage(m_timeLimit) : jsc::exceptionText(m_ctx, exception));
+        }
+    }
+    QByteArray result = co_await waitFor(pending);
+    co_return result;
 }
 
 void JSRuntimeController::settle(const std::shared_ptr<Pending> &pending, bool ok, QByteArray json, QString error) {
@@ -447,6 +518,10 @@ void JSRuntimeController::release() {
         JSValueUnprotect(m_ctx, request.reject);
     }
     m_requests.clear();
+    for (JSObjectRef f : std::as_const(m_functions)) JSValueUnprotect(m_ctx, f);
+    m_functions.clear();
+    for (JSObjectRef f : {m_settleCall, m_identity, m_done}) JSValueUnprotect(m_ctx, f);
+    m_settleCall = m_identity = m_done = nullptr;
     JSGlobalContextRelease(m_ctx);
     m_ctx = nullptr;
     JSContextGroupRelease(m_group);

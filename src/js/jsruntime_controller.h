@@ -68,6 +68,12 @@ public:
     // value has no JSON form (undefined, a function).
     QCoro::Task<QByteArray> evaluateForJson(QString code, QString sourceName = {});
 
+    // Calls the function that `functionSource` (a function expression such as
+    // "(function (p) { return x.f(p); })") evaluates to, with one argument decoded from
+    // `argumentJson`, and waits like evaluateForJson. The function is compiled once and kept, so
+    // a call costs no parsing; the call and the wait for its promise are one entry into the engine.
+    QCoro::Task<QByteArray> callForJson(QString functionSource, QByteArray argumentJson);
+
     // CPU time one entry into the engine may take (5 s by default).
     void setExecutionTimeLimit(double seconds);
     double executionTimeLimit() const { return m_timeLimit; }
@@ -100,7 +106,11 @@ private:
     JSValueRef sendMessage(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef *exception);
     QCoro::Task<void> runRequest(quint64 requestId, ChannelHandler handler, Json message);
     void settleRequest(quint64 requestId, bool ok, const Json &result, const QString &error);
-    void attachSettlement(const std::shared_ptr<Pending> &pending, JSObjectRef thenable);
+    void installSettlement();
+    std::shared_ptr<Pending> newPending();
+    QCoro::Task<QByteArray> waitFor(std::shared_ptr<Pending> pending);
+    JSValueRef settled(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSObjectRef compiledFunction(const QString &source, QString *error);
     void settle(const std::shared_ptr<Pending> &pending, bool ok, QByteArray json, QString error);
     void afterEntry();
     void failOwner(quint64 owner, const QString &error);
@@ -122,6 +132,13 @@ private:
     quint64 m_owner = 0;
     bool m_terminated = false;
     quint64 m_nextId = 1;
+
+    // Host helpers, kept out of the global scope so scripts cannot replace them: settleCall(fn, arg,
+    // id, done) reports fn(arg) (a value, or a promise when it settles) to `done`.
+    JSObjectRef m_settleCall = nullptr;
+    JSObjectRef m_identity = nullptr;
+    JSObjectRef m_done = nullptr;
+    QHash<QString, JSObjectRef> m_functions; // compiled callers by source text
 
     std::unordered_map<quint64, std::shared_ptr<Pending>> m_pending; // evaluations waiting for a promise
     std::vector<std::shared_ptr<Pending>> m_settled;                  // settled, waiter not yet resumed

@@ -18,7 +18,6 @@ bool isScriptName(const QString &name) {
     return re.match(name).hasMatch();
 }
 
-QString jsonStringLiteral(const QString &text) { return QString::fromUtf8(json::dump(json::str(text))); }
 } // namespace
 
 WebApiController::WebApiController(QString instance)
@@ -45,8 +44,13 @@ void WebApiController::runCode() {
 }
 
 QString WebApiController::getParmars(const QString &url, int page, const QString &searchWord) {
-    return QStringLiteral("{url: %1, page: %2, searchWord: %3}")
-        .arg(jsonStringLiteral(url), QString::number(page), jsonStringLiteral(searchWord));
+    // JSON object text is also a script object literal; JSON string escaping keeps quotes,
+    // backslashes and line breaks inside the strings.
+    Json parameters = Json::object();
+    parameters["url"] = json::str(url);
+    parameters["page"] = page;
+    parameters["searchWord"] = json::str(searchWord);
+    return QString::fromUtf8(json::dump(parameters));
 }
 
 Json WebApiController::decodeString(const QByteArray &text) {
@@ -64,9 +68,11 @@ Json WebApiController::decodeString(const QByteArray &text) {
 QCoro::Task<Json> WebApiController::call(const char *method, QString parameters) {
     if (!isScriptName(m_instance))
         throw MivoError(QStringLiteral("\"%1\" is not the name of a script object").arg(m_instance));
-    const QString code = m_instance + u'.' + QLatin1String(method) + u'(' + parameters + QStringLiteral(");");
+    // The call "<instance>.<method>(<parameters>);", as a caller compiled once per method and then
+    // called with the parameter object.
+    const QString caller = QStringLiteral("(function (p) { return %1.%2(p); })").arg(m_instance, QLatin1String(method));
     JSRuntimeController *runtime = m_runtime;
-    const QByteArray text = co_await runtime->evaluateForJson(code);
+    const QByteArray text = co_await runtime->callForJson(caller, parameters.toUtf8());
     // This controller may be gone by now: only locals from here on.
     Json result = decodeString(text);
     if (Config::isDebug) mivoPrint(QString::fromUtf8(json::dump(result)));

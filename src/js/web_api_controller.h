@@ -2,7 +2,7 @@
 // The calls into one script source: the object named `instance` in the engine's global scope. One
 // controller per instance name (the registry tag); creating it loads the source's stored script.
 //
-// Each call evaluates "<instance>.<method>(<parameter object>);", waits for the promise without
+// Each call runs "<instance>.<method>(<parameter object>)", waits for the promise without
 // blocking the loop, and decodes the settled value into a JSON object (the script result object
 // {"error": "null", "data": ...}). Script exceptions, rejected promises, a stopped script, a missing
 // object and results that are not JSON objects make the call throw MivoError.
@@ -41,7 +41,7 @@ public:
     QCoro::Task<Json> getVideoDetail(QString url);
     QCoro::Task<Json> getVideoPlayUrl(std::optional<QString> url);
 
-    // The parameter object: {url: "...", page: N, searchWord: "..."} with JSON string escaping.
+    // The parameter object as text: {"url": "...", "page": N, "searchWord": "..."} (JSON string escaping).
     static QString getParmars(const QString &url = {}, int page = 1, const QString &searchWord = {});
     // JSON text → object; a string result is decoded once more. Throws MivoError otherwise.
     static Json decodeString(const QByteArray &text);
