@@ -37,6 +37,7 @@ public:
     VideoDetailModel copyWith(const QString &vodTime) const {
         VideoDetailModel v = *this;
         v.vod_time = vodTime;
+        v.m_absent &= ~(1u << 4); // vod_time is now present
         return v;
     }
     bool operator==(const VideoDetailModel &) const = default;

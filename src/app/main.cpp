@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <clocale>
@@ -28,7 +29,8 @@ QCoro::Task<void> startupZone(Startup &startup) {
 int main(int argc, char *argv[]) {
     ErrorZone::install();
 
-    // Interface bindings.
+    // Interface bindings. The scene graph runs on OpenGL (the video view renders through it).
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("mivo_video"));
     QGuiApplication::setOrganizationName(QStringLiteral("mivo"));

@@ -11,6 +11,11 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
 
 QCoro::Task<void> Startup::run() {
     // Deployment constants first: a bad file given by the user ends start-up with its name.
@@ -40,4 +45,21 @@ void Startup::runRoot() {
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->load(QUrl(QStringLiteral("qrc:/Mivo/MyApp.qml")));
     if (m_engine->rootObjects().isEmpty()) throw MivoError(QStringLiteral("the application root could not be created"));
+    reportFirstFrame();
+}
+
+void Startup::reportFirstFrame() {
+    // For start-up measurements: MIVO_REPORT_FIRST_FRAME=1 prints "first-frame" on standard output
+    // when the window has shown its first frame; "exit" also quits then.
+    const QByteArray mode = qgetenv("MIVO_REPORT_FIRST_FRAME");
+    if (mode.isEmpty()) return;
+    auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+    if (!window) return;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [connection, mode] {
+        QObject::disconnect(*connection);
+        std::fputs("first-frame\n", stdout);
+        std::fflush(stdout);
+        if (mode == "exit") QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    });
 }

@@ -23,6 +23,7 @@ public:
 private:
     void initialiseStore();
     void runRoot();
+    void reportFirstFrame();
 
     StartupOptions m_options;
     QQmlApplicationEngine *m_engine = nullptr;

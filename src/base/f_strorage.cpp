@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QSet>
 #include <QThreadPool>
+#include <QTimer>
+#include <QCoreApplication>
 
 #include <sqlite3.h>
 
@@ -13,8 +15,11 @@
 
 namespace {
 
-// Pages in the WAL after which a background checkpoint folds it back into the database.
-constexpr int kCheckpointPages = 512;
+// The WAL is folded back into the database on a worker once writes pause for a moment, or at once
+// when it grows past a hard limit. A checkpoint's fsync stalls concurrent writes on the same disk
+// for milliseconds, so it is kept away from bursts of writes (a playing video writes every second).
+constexpr int kCheckpointIdleMs = 3000;
+constexpr int kCheckpointPages = 4096;
 
 class Stmt {
 public:
@@ -87,7 +92,7 @@ private:
 struct Statements {
     explicit Statements(sqlite3 *db)
         : insert(db, "INSERT INTO entries(box, seq, key, type, value) VALUES(?1, ?2, ?3, ?4, ?5)"),
-          moveKey(db, "UPDATE entries SET seq = ?3, type = ?4, value = ?5 WHERE box = ?1 AND seq = ?2"),
+          moveKey(db, "UPDATE entries SET seq = ?3, key = ?4, type = ?5, value = ?6 WHERE box = ?1 AND seq = ?2"),
           remove(db, "DELETE FROM entries WHERE box = ?1 AND seq = ?2"),
           clear(db, "DELETE FROM entries WHERE box = ?1"),
           load(db, "SELECT seq, key, type, value FROM entries WHERE box = ?1 ORDER BY seq"),
@@ -155,7 +160,6 @@ bool FDatabase::openFile() {
         "CREATE TABLE IF NOT EXISTS entries("
         "  box TEXT NOT NULL, seq INTEGER NOT NULL, key TEXT, type TEXT NOT NULL, value BLOB NOT NULL,"
         "  PRIMARY KEY(box, seq)) WITHOUT ROWID;"
-        "CREATE UNIQUE INDEX IF NOT EXISTS entries_key ON entries(box, key) WHERE key IS NOT NULL;"
         "CREATE TABLE IF NOT EXISTS damaged("
         "  box TEXT, key TEXT, type TEXT, value BLOB, reason TEXT, at TEXT);"
         "SELECT count(*) FROM entries;";
@@ -186,7 +190,18 @@ void FDatabase::open() {
 }
 
 int FDatabase::walHook(void *self, sqlite3 *, const char *, int pages) {
-    if (pages >= kCheckpointPages) static_cast<FDatabase *>(self)->scheduleCheckpoint();
+    auto *db = static_cast<FDatabase *>(self);
+    if (pages >= kCheckpointPages) {
+        db->scheduleCheckpoint();
+    } else if (QCoreApplication::instance()) {
+        if (!db->m_idleTimer) {
+            db->m_idleTimer = new QTimer();
+            db->m_idleTimer->setSingleShot(true);
+            db->m_idleTimer->setInterval(kCheckpointIdleMs);
+            QObject::connect(db->m_idleTimer, &QTimer::timeout, [db] { db->scheduleCheckpoint(); });
+        }
+        db->m_idleTimer->start();
+    }
     return SQLITE_OK;
 }
 
@@ -207,6 +222,8 @@ void FDatabase::scheduleCheckpoint() {
 }
 
 void FDatabase::close() {
+    delete m_idleTimer;
+    m_idleTimer = nullptr;
     m_boxes.clear();
     g_statements.reset();
     if (m_db) {
@@ -319,25 +336,20 @@ void FBox::deleteRow(qint64 seq) {
 void FBox::put(const QString &key, const Json &value, const QString &type) {
     Entry e{m_nextSeq, key, checkedType(type, value), value};
     const int old = indexOfKey(key);
-    const int excess = (m_bound > 0 && old < 0 && length() + 1 > m_bound) ? 1 : 0;
-    if (old >= 0) {
-        // One statement moves the key to the end with its new value.
+    // A full bounded box drops its oldest entry: that row becomes the new one.
+    const bool trim = old < 0 && m_bound > 0 && length() + 1 > m_bound;
+    const int reused = old >= 0 ? old : (trim ? 0 : -1);
+    if (reused >= 0) {
+        // One statement moves a row to the end with the new key and value.
         Use q(g_statements->moveKey);
-        q->bind(1, m_name).bind(2, m_entries[size_t(old)].seq).bind(3, e.seq).bind(4, e.type).bindBlob(5, json::dump(value)).run();
-    } else if (excess) {
-        Transaction t(*m_db);
-        insertRow(e);
-        deleteRow(m_entries.front().seq);
-        t.commit();
+        q->bind(1, m_name).bind(2, m_entries[size_t(reused)].seq).bind(3, e.seq).bind(4, e.key).bind(5, e.type);
+        q->bindBlob(6, json::dump(value)).run();
+        if (m_entries[size_t(reused)].key) m_keys.remove(*m_entries[size_t(reused)].key);
+        m_entries.erase(m_entries.begin() + reused);
     } else {
         insertRow(e);
     }
     ++m_nextSeq;
-    if (old >= 0) m_entries.erase(m_entries.begin() + old);
-    if (excess) {
-        if (m_entries.front().key) m_keys.remove(*m_entries.front().key);
-        m_entries.erase(m_entries.begin());
-    }
     m_keys.insert(key, e.seq);
     m_entries.push_back(std::move(e));
 }

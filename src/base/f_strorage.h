@@ -175,6 +175,7 @@ private:
     QSet<QString> m_types;
     QString m_setAside;
     int m_quarantined = 0;
+    class QTimer *m_idleTimer = nullptr;
     std::shared_ptr<std::atomic<bool>> m_checkpointing = std::make_shared<std::atomic<bool>>(false);
 };
 

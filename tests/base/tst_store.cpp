@@ -112,7 +112,9 @@ TEST(Store, RewriteKilledMidwayLeavesOldOrNewList) {
         pe.insert("MIVO_STORE_CHILD", env.dir());
         child.setProcessEnvironment(pe);
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Store.RewriteKilledMidwayLeavesOldOrNewList"});
-        ASSERT_TRUE(child.waitForReadyRead(10000));
+        QByteArray out;
+        while (!out.contains("ready\n") && child.waitForReadyRead(10000)) out += child.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("ready\n"));
         QThread::msleep(20 + attempt * 37);
         child.kill();
         child.waitForFinished();

@@ -1,0 +1,40 @@
+#pragma once
+// The catalogue facade: categories, category pages, search, details and suggestions for any
+// source. Plain sources are asked over HTTP with the collection-site query keys; script sources
+// are called through their script object. Every catalogue call resolves to an absent result on a
+// network failure or on an answer that is not a page record; the user learns of it through the
+// toast rules of Http.
+
+#include "api/big_data.h"
+#include "base/http.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+class API {
+public:
+    // Categories (and the latest videos) of a source.
+    static QCoro::Task<std::optional<BigDataModel>> getIndexData(VideoHostSource source);
+    // One page of a category; typeId "" is the latest tab.
+    static QCoro::Task<std::optional<QList<VideoDetailModel>>> getListDetailData(QString typeId, int page,
+                                                                                VideoHostSource source);
+    // One page of search results; never toasts. `options` carry the caller's timeouts.
+    static QCoro::Task<std::optional<BigDataModel>> getSearchData(QString searchWord, int page, VideoHostSource source,
+                                                                  std::optional<HttpOptions> options = {});
+    // The full record of one video, with `host` set to `source`.
+    static QCoro::Task<std::optional<VideoDetailModel>> getDetailData(QString vodId, VideoHostSource source,
+                                                                      bool isShowErrorToast = true,
+                                                                      std::optional<HttpOptions> options = {});
+    // The suggestion service's answer for the typed text, unchanged.
+    static QCoro::Task<HttpResult> getSuggestData(QString text);
+
+private:
+    // ---- script sources: implemented in api_script.cpp over the source's WebApiController ----
+    static QCoro::Task<std::optional<BigDataModel>> scriptIndexData(VideoHostSource source);
+    static QCoro::Task<std::optional<QList<VideoDetailModel>>> scriptListDetailData(QString typeId, int page,
+                                                                                   VideoHostSource source);
+    static QCoro::Task<std::optional<BigDataModel>> scriptSearchData(QString searchWord, int page,
+                                                                     VideoHostSource source);
+    static QCoro::Task<std::optional<VideoDetailModel>> scriptDetailData(QString vodId, VideoHostSource source);
+};

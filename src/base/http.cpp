@@ -1,0 +1,245 @@
+#include "base/http.h"
+
+#include "base/error_zone.h"
+#include "base/errors.h"
+#include "base/extension_convert.h"
+#include "base/toast.h"
+
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace std::chrono;
+
+const QString Http::forbiddenMessage = QStringLiteral("当前源禁止您网络所在的地区访问，请换源～");
+
+namespace {
+
+// Redirects followed per request before the request fails.
+constexpr int kMaxRedirects = 10;
+
+bool isJsonContentType(const QByteArray &contentType) {
+    const QByteArray mime = contentType.split(';').first().trimmed().toLower();
+    return mime == "application/json" || mime == "text/json" || mime.endsWith("+json");
+}
+
+bool isToken(const QByteArray &method) {
+    if (method.isEmpty()) return false;
+    for (char c : method)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    return true;
+}
+
+QUrl withQuery(const QString &address, const HttpQuery &query) {
+    QUrl url(address);
+    if (query.isEmpty()) return url;
+    // Keys and values are percent-encoded here, so "&", "=", "+" and "#" in a search word reach
+    // the server as part of the value.
+    QByteArray text = url.query(QUrl::FullyEncoded).toLatin1();
+    for (const auto &[key, value] : query) {
+        if (!text.isEmpty()) text += '&';
+        text += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
+    url.setQuery(QString::fromLatin1(text), QUrl::StrictMode);
+    return url;
+}
+
+QString statusMessage(int status, const QByteArray &reason) {
+    QString text = QStringLiteral("请求失败：服务器返回 %1").arg(status);
+    if (!reason.trimmed().isEmpty()) text += u' ' + QString::fromLatin1(reason.trimmed());
+    return text;
+}
+
+// Per-request state shared with the reply's signal handlers.
+struct Transfer {
+    std::optional<QString> failure; // set when we end the request ourselves
+    bool sent = false;
+};
+
+} // namespace
+
+QByteArray HttpResponse::header(const QByteArray &name) const {
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    return {};
+}
+
+Http::Http() : m_manager(new QNetworkAccessManager()) {
+    // Redirects are checked by us (see send); nothing is cached or stored between runs.
+    m_manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+}
+
+Http &Http::share() {
+    // Created on first use on the UI thread and kept for the whole run (never destroyed, so no
+    // reply outlives its manager at exit).
+    static Http *instance = new Http();
+    return *instance;
+}
+
+const QList<QPair<QString, QString>> &Http::baseHeaders() {
+    static const QList<QPair<QString, QString>> headers{{QStringLiteral("user-agent"), QString()}};
+    return headers;
+}
+
+bool Http::isAllowedUrl(const QUrl &url) {
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+HttpOptions Http::checkOptions(std::optional<HttpOptions> options) {
+    HttpOptions o = options ? std::move(*options) : HttpOptions{};
+    o.method = QStringLiteral("GET");
+    return o;
+}
+
+std::optional<HttpOptions> Http::optFromMap(const Json &map) {
+    if (map.is_null()) return std::nullopt;
+    json::requireObject(map, "request options");
+    HttpOptions o;
+    o.method = json::optString(map, "method");
+    auto headers = map.find("headers");
+    if (headers != map.end() && !headers->is_null()) {
+        if (!headers->is_object())
+            throw JsonKindError(QStringLiteral("type '%1' is not a subtype of type 'Map?' (key \"headers\")")
+                                    .arg(QString::fromLatin1(headers->type_name())));
+        for (auto it = headers->begin(); it != headers->end(); ++it)
+            o.headers.append({json::toQString(it.key()), toStringX(it.value())});
+    }
+    return o;
+}
+
+QCoro::Task<HttpResult> Http::get(QString url, bool isShowErrorToast, std::optional<HttpOptions> options,
+                                  HttpQuery queryParameters) {
+    co_return co_await request(std::move(url), isShowErrorToast, checkOptions(std::move(options)),
+                               std::move(queryParameters));
+}
+
+QCoro::Task<HttpResult> Http::request(QString url, bool isShowErrorToast, std::optional<HttpOptions> options,
+                                      HttpQuery queryParameters) {
+    HttpResult result = co_await send(withQuery(url, queryParameters), options.value_or(HttpOptions{}));
+    if (result.error) report(url, *result.error, isShowErrorToast);
+    co_return result;
+}
+
+void Http::report(const QString &url, const HttpError &error, bool isShowErrorToast) const {
+    // Failures are the only thing logged, and only in debug builds (Config::isDebug).
+    if constexpr (MIVO_DEBUG_LOG) mivoPrint(QStringLiteral("Http failure %1: %2").arg(url, error.message));
+    if (!isShowErrorToast) return;
+    if (error.message.contains(QLatin1String("403")))
+        Toast::showTopToast(forbiddenMessage, 2.0);
+    else
+        Toast::showTopToast(error.message, 2.0); // an empty message shows nothing
+}
+
+QCoro::Task<HttpResult> Http::send(QUrl url, HttpOptions options) {
+    HttpResult result;
+    if (!isAllowedUrl(url)) {
+        result.error = HttpError{QStringLiteral("不支持的地址（只支持 http 和 https）：%1").arg(url.toString()), 0};
+        co_return result;
+    }
+    const QByteArray method = options.method.value_or(QStringLiteral("GET")).trimmed().toUpper().toLatin1();
+    if (!isToken(method)) {
+        result.error = HttpError{QStringLiteral("不支持的请求方法：%1").arg(QString::fromLatin1(method)), 0};
+        co_return result;
+    }
+
+    QNetworkRequest req(url);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    req.setMaximumRedirectsAllowed(kMaxRedirects);
+    QList<QPair<QString, QString>> headers = baseHeaders();
+    for (const auto &h : options.headers) {
+        headers.removeIf([&](const auto &b) { return b.first.compare(h.first, Qt::CaseInsensitive) == 0; });
+        headers.append(h);
+    }
+    for (const auto &[name, value] : headers) {
+        QByteArray v = value.toUtf8();
+        // Qt replaces an empty User-Agent by its own default; a lone blank is read back as the
+        // empty value by HTTP parsers (surrounding white space is not part of a header value).
+        if (v.isEmpty() && name.compare(QLatin1String("user-agent"), Qt::CaseInsensitive) == 0) v = " ";
+        req.setRawHeader(name.toLatin1(), v);
+    }
+
+    QNetworkReply *reply = method == "GET"    ? m_manager->get(req)
+                           : method == "HEAD" ? m_manager->head(req)
+                                              : m_manager->sendCustomRequest(req, method);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) {
+        r->disconnect();
+        r->deleteLater();
+    });
+    auto transfer = std::make_shared<Transfer>();
+
+    // Every redirect is checked like the first address.
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, transfer](const QUrl &to) {
+        if (isAllowedUrl(to)) {
+            Q_EMIT reply->redirectAllowed();
+        } else {
+            transfer->failure = QStringLiteral("拒绝重定向到不支持的地址：%1").arg(to.toString());
+            reply->abort();
+        }
+    });
+
+    // Send timeout until the request is out; then receive timeout until the answer starts and
+    // between its parts.
+    if (options.sendTimeout || options.receiveTimeout) {
+        auto *timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        const auto sendLimit = options.sendTimeout;
+        const auto receiveLimit = options.receiveTimeout;
+        QObject::connect(timer, &QTimer::timeout, reply, [reply, transfer, sendLimit, receiveLimit] {
+            transfer->failure = transfer->sent
+                ? QStringLiteral("接收超时（%1 毫秒）").arg(receiveLimit ? receiveLimit->count() : 0)
+                : QStringLiteral("发送超时（%1 毫秒）").arg(sendLimit ? sendLimit->count() : 0);
+            reply->abort();
+        });
+        auto receiving = [timer, transfer, receiveLimit] {
+            transfer->sent = true;
+            if (receiveLimit)
+                timer->start(*receiveLimit);
+            else
+                timer->stop();
+        };
+        QObject::connect(reply, &QNetworkReply::requestSent, timer, receiving);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, receiving);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, timer, receiving);
+        if (sendLimit)
+            timer->start(*sendLimit);
+        else
+            receiving();
+    }
+
+    co_await reply;
+
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusValue.isValid() ? statusValue.toInt() : 0;
+    if (transfer->failure) {
+        result.error = HttpError{*transfer->failure, 0};
+    } else if (status != 0 && (status < 200 || status > 299)) {
+        result.error = HttpError{statusMessage(status, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()), status};
+    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
+        result.error = HttpError{QStringLiteral("请求已取消"), status};
+    } else if (reply->error() != QNetworkReply::NoError || status == 0) {
+        result.error = HttpError{QStringLiteral("网络请求失败：%1").arg(reply->errorString()), status};
+    }
+    if (result.error) co_return result;
+
+    HttpResponse response;
+    response.statusCode = status;
+    response.headers = reply->rawHeaderPairs();
+    response.body = reply->readAll();
+    response.url = reply->url();
+    const HttpResponseType type = options.responseType.value_or(HttpResponseType::json);
+    if (type == HttpResponseType::json && isJsonContentType(response.header("content-type"))) {
+        if (!response.body.trimmed().isEmpty() && !json::tryParse(response.body, response.data)) {
+            result.error = HttpError{QStringLiteral("返回的数据不是有效的 JSON"), status};
+            co_return result;
+        }
+    } else if (type != HttpResponseType::bytes) {
+        response.data = Json(QString::fromUtf8(response.body).toStdString());
+    }
+    result.response = std::move(response);
+    co_return result;
+}

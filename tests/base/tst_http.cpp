@@ -1,0 +1,192 @@
+// The shared HTTP client against the demo site: status and region rules with their toasts, GET
+// forcing, decoding by content type, the empty user-agent on the wire, query encoding, timeouts,
+// and the scheme check on the first address and on every redirect.
+
+#include "support/demo_site.h"
+#include "support/test_env.h"
+
+#include "base/errors.h"
+#include "base/http.h"
+#include "base/toast.h"
+
+#include <QCoroTask>
+#include <QTcpServer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+HttpResult run(QCoro::Task<HttpResult> task) { return QCoro::waitFor(std::move(task)); }
+
+QStringList toastTexts() {
+    QStringList out;
+    for (const auto &r : Toast::instance()->history())
+        if (r.kind == QLatin1String("toast")) out << r.text;
+    return out;
+}
+
+// The request as the demo site saw it.
+Json echo(std::optional<HttpOptions> options = {}, HttpQuery query = {}, bool forceGet = false) {
+    const QString url = DemoSite::shared().url("/test/echo");
+    const HttpResult r = run(forceGet ? Http::share().get(url, false, options, query)
+                                      : Http::share().request(url, false, options, query));
+    EXPECT_TRUE(r.ok()) << (r.error ? r.error->message.toStdString() : "");
+    return r.ok() ? r.response->data : Json();
+}
+
+class HttpTest : public ::testing::Test {
+protected:
+    void SetUp() override { Toast::instance()->clearHistory(); }
+};
+
+} // namespace
+
+TEST_F(HttpTest, StatusOutsideTwoHundredsFailsWithTheToastRules) {
+    struct Case {
+        int status;
+        bool toasts;
+        bool regionToast; // the region message instead of the failure's own text
+    };
+    for (const Case c : {Case{403, true, true}, Case{403, false, false}, Case{500, true, false}, Case{500, false, false},
+                         Case{404, true, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.status << (c.toasts ? " with toasts" : " without toasts"));
+        Toast::instance()->clearHistory();
+        const HttpResult r = run(Http::share().get(DemoSite::shared().url("/test/status/%1").arg(c.status), c.toasts));
+        ASSERT_FALSE(r.response);
+        ASSERT_TRUE(r.error);
+        EXPECT_EQ(r.error->statusCode, c.status);
+        EXPECT_TRUE(r.error->message.contains(QString::number(c.status))) << r.error->message.toStdString();
+        const auto &history = Toast::instance()->history();
+        if (!c.toasts) {
+            EXPECT_TRUE(toastTexts().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(toastTexts().size(), 1);
+        EXPECT_EQ(history.last().text, c.regionToast ? Http::forbiddenMessage : r.error->message);
+        EXPECT_EQ(history.last().milliseconds, 2000);
+    }
+    EXPECT_EQ(Http::forbiddenMessage, QStringLiteral("当前源禁止您网络所在的地区访问，请换源～"));
+}
+
+TEST_F(HttpTest, ConnectionFailureGivesAnErrorWithoutStatus) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close(); // nothing listens there now: connection refused
+    const HttpResult r = run(Http::share().get(QStringLiteral("http://127.0.0.1:%1/x").arg(port), true));
+    ASSERT_TRUE(r.error);
+    EXPECT_FALSE(r.response);
+    EXPECT_EQ(r.error->statusCode, 0);
+    EXPECT_EQ(toastTexts(), QStringList{r.error->message});
+}
+
+TEST_F(HttpTest, GetForcesGetAndRequestUsesTheOptionsMethod) {
+    HttpOptions post;
+    post.method = QStringLiteral("POST");
+    EXPECT_EQ(echo(post, {}, /*forceGet=*/true)["method"], "GET");
+    EXPECT_EQ(echo(post)["method"], "POST");
+    EXPECT_EQ(echo(HttpOptions{})["method"], "GET");
+    EXPECT_EQ(echo()["method"], "GET");
+    EXPECT_EQ(Http::checkOptions(std::nullopt).method, QStringLiteral("GET"));
+    EXPECT_EQ(Http::checkOptions(post).method, QStringLiteral("GET"));
+}
+
+TEST_F(HttpTest, DataIsDecodedJsonOrTheBodyText) {
+    const HttpResult json = run(Http::share().get(DemoSite::shared().url("/test/json")));
+    ASSERT_TRUE(json.ok());
+    EXPECT_TRUE(json.response->data.is_object()) << json.response->data.dump();
+    EXPECT_EQ(json.response->statusCode, 200);
+
+    const HttpResult text = run(Http::share().get(DemoSite::shared().url("/test/text")));
+    ASSERT_TRUE(text.ok());
+    ASSERT_TRUE(text.response->data.is_string());
+    EXPECT_EQ(json::toQString(text.response->data.get<std::string>()), QString::fromUtf8(text.response->body));
+    EXPECT_TRUE(text.response->body.startsWith("这是"));
+
+    // A JSON-looking body served as text stays text.
+    const HttpResult bad = run(Http::share().get(DemoSite::shared().url("/vod/badjson/api.php/provide/vod")));
+    ASSERT_TRUE(bad.ok());
+    EXPECT_TRUE(bad.response->data.is_string());
+}
+
+TEST_F(HttpTest, UserAgentIsSentEmptyUnlessTheOptionsReplaceIt) {
+    const Json plain = echo();
+    ASSERT_TRUE(plain["headers"].contains("user-agent")) << plain.dump();
+    EXPECT_EQ(plain["headers"]["user-agent"], "");
+
+    HttpOptions named;
+    named.headers = {{QStringLiteral("User-Agent"), QStringLiteral("mivo-test")}, {QStringLiteral("X-Extra"), QStringLiteral("1")}};
+    const Json replaced = echo(named, {}, true);
+    EXPECT_EQ(replaced["headers"]["user-agent"], "mivo-test");
+    EXPECT_EQ(replaced["headers"]["x-extra"], "1");
+}
+
+TEST_F(HttpTest, QueryValuesArriveUnchanged) {
+    const HttpQuery query{{QStringLiteral("ac"), QStringLiteral("detail")},
+                          {QStringLiteral("t"), QString()},
+                          {QStringLiteral("wd"), QStringLiteral("长夜 a+b&c=d#e\"f")}};
+    const Json q = echo(std::nullopt, query, true)["query"];
+    EXPECT_EQ(q["ac"], "detail");
+    ASSERT_TRUE(q.contains("t"));
+    EXPECT_EQ(q["t"], "");
+    EXPECT_EQ(q["wd"], "长夜 a+b&c=d#e\"f");
+}
+
+TEST_F(HttpTest, OnlyHttpAndHttpsAreFetchedAlsoAfterRedirects) {
+    const QString redirect = DemoSite::shared().url("/test/redirect?to=");
+    for (const QString target : {QStringLiteral("file:///etc/hostname"), QStringLiteral("qrc:/assets/deployment.json"),
+                                 QStringLiteral("data:text/plain,hello"), QStringLiteral("ftp://127.0.0.1/x")}) {
+        SCOPED_TRACE(target.toStdString());
+        const HttpResult direct = run(Http::share().get(target, false));
+        EXPECT_FALSE(direct.response);
+        ASSERT_TRUE(direct.error);
+        const HttpResult viaRedirect =
+            run(Http::share().get(redirect + QString::fromLatin1(QUrl::toPercentEncoding(target)), false));
+        EXPECT_FALSE(viaRedirect.response);
+        ASSERT_TRUE(viaRedirect.error);
+    }
+    // An http redirect is still followed.
+    const HttpResult followed =
+        run(Http::share().get(redirect + QString::fromLatin1(QUrl::toPercentEncoding(DemoSite::shared().url("/test/json"))), false));
+    ASSERT_TRUE(followed.ok());
+    EXPECT_TRUE(followed.response->data.is_object());
+    EXPECT_EQ(followed.response->url.path(), "/test/json");
+
+    struct Address {
+        const char *url;
+        bool allowed;
+    };
+    for (const Address a : {Address{"http://127.0.0.1:1/x", true}, Address{"HTTPS://example.invalid/", true},
+                            Address{"file:///etc/hostname", false}, Address{"qrc:/x", false}, Address{"data:,x", false},
+                            Address{"http:///nohost", false}, Address{"", false}, Address{"javascript:alert(1)", false}})
+        EXPECT_EQ(Http::isAllowedUrl(QString::fromLatin1(a.url)), a.allowed) << a.url;
+}
+
+TEST_F(HttpTest, TimeoutsEndASlowAnswer) {
+    HttpOptions quick;
+    quick.sendTimeout = 1s;
+    quick.receiveTimeout = 200ms;
+    const HttpResult late = run(Http::share().get(DemoSite::shared().url("/test/delay?ms=3000"), true, quick));
+    ASSERT_TRUE(late.error);
+    EXPECT_FALSE(late.response);
+    EXPECT_EQ(toastTexts(), QStringList{late.error->message});
+
+    HttpOptions patient;
+    patient.sendTimeout = 5s;
+    patient.receiveTimeout = 5s;
+    const HttpResult inTime = run(Http::share().get(DemoSite::shared().url("/test/delay?ms=100"), true, patient));
+    EXPECT_TRUE(inTime.ok());
+}
+
+TEST(HttpOptionsFromMap, ReadsMethodAndHeadersAndRejectsWrongKinds) {
+    EXPECT_FALSE(Http::optFromMap(Json()).has_value());
+    const auto o = Http::optFromMap(Json::parse(R"({"method":"POST","headers":{"Referer":"http://x/","n":2},"responseType":"json"})"));
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->method, QStringLiteral("POST"));
+    const QList<QPair<QString, QString>> expected{{"Referer", "http://x/"}, {"n", "2"}};
+    EXPECT_EQ(o->headers, expected);
+    EXPECT_FALSE(o->responseType.has_value());
+    EXPECT_FALSE(Http::optFromMap(Json::object())->method.has_value());
+    for (const char *bad : {R"({"method":1})", R"({"headers":"x"})", R"([1])"})
+        EXPECT_THROW(Http::optFromMap(Json::parse(bad)), JsonKindError) << bad;
+}
