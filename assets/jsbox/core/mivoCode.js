@@ -33,10 +33,10 @@
         return out;
     }
 
-    // The status code inside a failure text ("... 404 ..."), or 0 for failures without one
-    // (refused connection, unsupported address).
+    // The status code of a failure the server answered ("请求失败：服务器返回 404 Not Found", the
+    // client's wording), or 0 for failures without one (no connection, an unsupported address).
     function statusOf(errorText) {
-        const m = /\b([1-5][0-9][0-9])\b/.exec(String(errorText));
+        const m = /服务器返回 ([1-5][0-9][0-9])\b/.exec(String(errorText));
         return m ? Number(m[1]) : 0;
     }
 
