@@ -25,7 +25,7 @@ const QStringList kTags = {"剧情", "悬疑", "爱情", "喜剧", "动作", "�
 enum class Kind { Movie, Series, Variety, Anime };
 
 // Everything that decides one video record.
-struct VideoSpec {
+struct VideoPlan {
     QString source;
     QString id;
     QString name;
@@ -73,7 +73,7 @@ QString kindWord(Kind kind) {
     return {};
 }
 
-Json makeVideo(const VideoSpec &v, const QString &base, const HlsWorld &hls) {
+Json makeVideo(const VideoPlan &v, const QString &base, const HlsWorld &hls) {
     QStringList m3u8, share, backup;
     for (int n = 1; n <= v.episodes; ++n) {
         const QString title = v.episodes == 1 ? episodeTitle(v.kind, n, v.poster) : episodeTitle(v.kind == Kind::Movie ? Kind::Series : v.kind, n, 0);
@@ -130,8 +130,8 @@ Json category(const QString &id, const QString &name) {
     return c;
 }
 
-// Fills the parts of a spec that follow from its global index g.
-void fillCommon(VideoSpec &v, int g, const QString &source) {
+// Fills the parts of a plan that follow from its global index g.
+void fillCommon(VideoPlan &v, int g, const QString &source) {
     const QStringList rotation = HlsWorld::rotation();
     v.source = source;
     v.year = 2015 + (g * 7) % 10;
@@ -158,12 +158,12 @@ int episodesFor(Kind kind, int g) {
     return 1;
 }
 
-// Source a's specs, shared by a and b.
-QList<VideoSpec> specsOfA() {
-    QList<VideoSpec> out;
+// Source a's plans, shared by a and b.
+QList<VideoPlan> plansOfA() {
+    QList<VideoPlan> out;
     int g = 0;
     auto push = [&](const QString &name, const QString &typeId, const QString &typeName, Kind kind) {
-        VideoSpec v;
+        VideoPlan v;
         v.kind = kind;
         v.id = QString::number(1001 + g);
         v.name = name;
@@ -198,7 +198,7 @@ void VodCatalog::buildA() {
     src.key = "a";
     src.name = "演示影院";
     src.classes = Json::array({category("1", "电影"), category("2", "电视剧"), category("3", "综艺"), category("4", "动漫"), category("5", "纪录片")});
-    for (const VideoSpec &v : specsOfA()) src.videos << makeVideo(v, m_base, m_hls);
+    for (const VideoPlan &v : plansOfA()) src.videos << makeVideo(v, m_base, m_hls);
     m_sources.insert(src.key, src);
 }
 
@@ -213,10 +213,10 @@ void VodCatalog::buildB() {
     src.name = "演示影视";
     const QMap<QString, QString> typeIds = {{"1", "11"}, {"2", "12"}, {"3", "13"}, {"4", "14"}, {"5", "15"}};
     src.classes = Json::array({category("11", "电影"), category("12", "电视剧"), category("13", "综艺"), category("14", "动漫"), category("15", "纪录片")});
-    const QList<VideoSpec> specsA = specsOfA();
+    const QList<VideoPlan> plansA = plansOfA();
     int own = 0;
-    for (int g = 0; g < specsA.size(); ++g) {
-        VideoSpec v = specsA.at(g);
+    for (int g = 0; g < plansA.size(); ++g) {
+        VideoPlan v = plansA.at(g);
         v.source = "b";
         v.id = QString::number(5001 + g);
         v.tag = "b" + v.id;
@@ -252,10 +252,10 @@ void VodCatalog::buildC() {
                                 "时光照相馆", "纸飞机", "老街新事", "回到原点", "最后一站"};
     const QStringList series = {"小巷人家", "大江大河", "山河月明", "向阳而生", "一路繁花", "春风十里", "家的味道", "长河落日"};
     const QStringList anime = {"熊猫侠", "飞天小队", "宝藏岛", "机器人阿奇", "彩虹桥"};
-    const QList<VideoSpec> specsA = specsOfA();
+    const QList<VideoPlan> plansA = plansOfA();
     int g = 0;
     auto push = [&](const QString &name, const QString &typeId, const QString &typeName, Kind kind) {
-        VideoSpec v;
+        VideoPlan v;
         v.kind = kind;
         v.id = QString::number(301 + g);
         v.name = name;
@@ -265,7 +265,7 @@ void VodCatalog::buildC() {
         fillCommon(v, g + 100, "c");
         v.program = HlsWorld::rotation().at(g % HlsWorld::rotation().size());
         v.time = timeAt(g, 11);
-        for (const VideoSpec &a : specsA) {
+        for (const VideoPlan &a : plansA) {
             if (a.name != name) continue;
             v.year = a.year;
             v.directors = a.directors;
@@ -292,7 +292,7 @@ void VodCatalog::buildD() {
     const QStringList rotation = HlsWorld::rotation();
     int g = 0;
     auto base = [&](const QString &name, const QString &typeId, const QString &typeName, Kind kind, int episodes) {
-        VideoSpec v;
+        VideoPlan v;
         v.kind = kind;
         v.id = QString::number(1 + g);
         v.name = name;
@@ -309,8 +309,8 @@ void VodCatalog::buildD() {
 
     // 1: no m3u8 line at all (only web pages); a and c hold the same title.
     {
-        VideoSpec v = base("长夜行动", "1", "电影", Kind::Movie, 1);
-        const VideoSpec a = specsOfA().first();
+        VideoPlan v = base("长夜行动", "1", "电影", Kind::Movie, 1);
+        const VideoPlan a = plansOfA().first();
         v.year = a.year;
         v.directors = a.directors;
         Json j = makeVideo(v, m_base, m_hls);
@@ -320,13 +320,13 @@ void VodCatalog::buildD() {
     }
     // 2: updated after the cut-off date of the client: refused at play time.
     {
-        VideoSpec v = base("新片抢先看", "1", "电影", Kind::Movie, 1);
+        VideoPlan v = base("新片抢先看", "1", "电影", Kind::Movie, 1);
         v.time = QDateTime(QDate(2024, 11, 1), QTime(20, 0), Qt::UTC);
         src.videos << makeVideo(v, m_base, m_hls);
     }
     // 3: episode titles in odd forms, malformed episodes and a trailing "#".
     {
-        VideoSpec v = base("剧名格式测试", "2", "剧集", Kind::Series, 4);
+        VideoPlan v = base("剧名格式测试", "2", "剧集", Kind::Series, 4);
         Json j = makeVideo(v, m_base, m_hls);
         const QString t = "d3e";
         j["vod_play_from"] = "demom3u8";
@@ -337,7 +337,7 @@ void VodCatalog::buildD() {
     }
     // 4: first episode "正片" (no automatic next episode), then a "花絮".
     {
-        VideoSpec v = base("正片测试", "1", "电影", Kind::Movie, 2);
+        VideoPlan v = base("正片测试", "1", "电影", Kind::Movie, 2);
         Json j = makeVideo(v, m_base, m_hls);
         j["vod_play_from"] = "demom3u8";
         j["vod_play_url"] = s("正片$" + hlsUrl("ads", "d4e1") + "#花絮$" + hlsUrl("plain", "d4e2"));
@@ -345,14 +345,14 @@ void VodCatalog::buildD() {
     }
     // 5: ten episodes of plain playlists (reverse-grid rule, next episode).
     {
-        VideoSpec v = base("十集连续剧", "2", "剧集", Kind::Series, 10);
+        VideoPlan v = base("十集连续剧", "2", "剧集", Kind::Series, 10);
         v.program = "plain";
         v.withShareLine = false;
         src.videos << makeVideo(v, m_base, m_hls);
     }
     // 6: episodes that cannot be played or rewritten.
     {
-        VideoSpec v = base("播放失败演示", "2", "剧集", Kind::Series, 5);
+        VideoPlan v = base("播放失败演示", "2", "剧集", Kind::Series, 5);
         Json j = makeVideo(v, m_base, m_hls);
         j["vod_play_from"] = "demom3u8";
         j["vod_play_url"] = s(QStringLiteral("第01集$%1#第02集$%2#第03集$%3#第04集$%4#第05集$%5")
@@ -362,7 +362,7 @@ void VodCatalog::buildD() {
     }
     // 7: most optional fields absent.
     {
-        VideoSpec v = base("缺项影片", "1", "电影", Kind::Movie, 1);
+        VideoPlan v = base("缺项影片", "1", "电影", Kind::Movie, 1);
         Json full = makeVideo(v, m_base, m_hls);
         Json j;
         for (const char *key : {"vod_id", "vod_name", "type_id", "type_name", "vod_time", "vod_play_from", "vod_play_url"}) j[key] = full[key];
@@ -370,13 +370,13 @@ void VodCatalog::buildD() {
     }
     // 8: a poster address that answers 404.
     {
-        VideoSpec v = base("海报失效", "3", "少儿", Kind::Anime, 6);
+        VideoPlan v = base("海报失效", "3", "少儿", Kind::Anime, 6);
         Json j = makeVideo(v, m_base, m_hls);
         j["vod_pic"] = s(m_base + "/img/missing.jpg");
         src.videos << j;
     }
     for (const QString &name : {QStringLiteral("小熊过河"), QStringLiteral("数星星"), QStringLiteral("彩色气球"), QStringLiteral("跳跳蛙")}) {
-        VideoSpec v = base(name, "3", "少儿", Kind::Anime, 6 + g);
+        VideoPlan v = base(name, "3", "少儿", Kind::Anime, 6 + g);
         v.program = rotation.at(g % rotation.size());
         src.videos << makeVideo(v, m_base, m_hls);
     }
