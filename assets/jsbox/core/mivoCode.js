@@ -33,10 +33,11 @@
         return out;
     }
 
-    // The status code of a failure the server answered ("请求失败：服务器返回 404 Not Found", the
-    // client's wording), or 0 for failures without one (no connection, an unsupported address).
+    // The status code of an error answer of the server ("请求失败：服务器返回 404 Not Found", the
+    // client's wording), or 0 for failures without one: no connection, an unsupported address, or
+    // a redirect that was refused (its 3xx status is no answer to read).
     function statusOf(errorText) {
-        const m = /服务器返回 ([1-5][0-9][0-9])\b/.exec(String(errorText));
+        const m = /服务器返回 ([45][0-9][0-9])\b/.exec(String(errorText));
         return m ? Number(m[1]) : 0;
     }
 
