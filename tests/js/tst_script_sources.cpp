@@ -284,6 +284,14 @@ TEST(ScriptSourcesCli, PlayUrlPrintsTheScriptsResult) {
     const Json result = json::parse(out);
     EXPECT_EQ(result["error"], "null") << out.toStdString();
     EXPECT_TRUE(json::toQString(result["data"].get<std::string>()).startsWith(DemoSite::shared().base()));
+    // The script's own failure is printed too, with exit code 1.
+    auto [codeUnknown, outUnknown, errUnknown] = run({"play-url", "nothing", "--source", api});
+    EXPECT_EQ(codeUnknown, 1);
+    EXPECT_NE(json::parse(outUnknown)["error"], "null");
+    // The catalogue commands reach the script source as well.
+    auto [codeClasses, outClasses, errClasses] = run({"browse", "classes", "--source", api});
+    ASSERT_EQ(codeClasses, 0) << errClasses.toStdString();
+    EXPECT_NE(outClasses.indexOf("type_id"), -1) << outClasses.toStdString();
     // A source that is not a script source, and one that is not in the list.
     auto [code2, out2, err2] = run({"play-url", "x", "--source", site(QStringLiteral("/vod/a/api.php/provide/vod"))});
     EXPECT_EQ(code2, 1);
