@@ -3,14 +3,20 @@
 // (a) Overhead of one script call through WebApiController whose method awaits one host "req" and
 //     returns a 2 KB result; the "req" handler answers at once, so no network is involved.
 //     Goal: at most 50 µs per call.
+// (b) A "req" round trip against the demo site on loopback (a script method that awaits one req,
+//     called through WebApiController) as a ratio to a direct Http.get of the same address, in the
+//     same run, alternating rounds. Goal: ratio at most 1.2.
 
 #include "base/app_paths.h"
+#include "base/http.h"
 #include "base/async.h"
 #include "base/f_strorage.h"
 #include "js/jsruntime_controller.h"
+#include "js/req_channel.h"
 #include "js/web_api_controller.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -42,6 +48,10 @@ var benchScript = {
       vod_pic: "http://127.0.0.1/pic/" + i + ".jpg", vod_remarks: "更新至第" + i + "集",
       vod_time: "2024-01-01 12:00:00", vod_year: "2024", vod_content: "简介" + r.data.note });
     return {error: "null", data: list, total: r.data.total};
+  },
+  async getVideoDetail(p) {
+    const r = await req(p.url);
+    return {error: r.error, data: {vod_id: "1", vod_name: typeof r.data}};
   },
   syncNoop(p) { return {error: "null"}; },
   async asyncNoop(p) { return {error: "null"}; },
@@ -78,6 +88,10 @@ QCoro::Task<void> benchCallOverhead() {
     co_await timeIt("evaluate distinct text", [&](int i) -> QCoro::Task<void> { runtime->evaluate(QStringLiteral("%1+1").arg(i)); co_return; });
     co_await timeIt("evaluateForJson sync method", [&](int i) -> QCoro::Task<void> { co_await runtime->evaluateForJson(QStringLiteral("benchScript.syncNoop({page: %1});").arg(i)); });
     co_await timeIt("evaluateForJson async method", [&](int i) -> QCoro::Task<void> { co_await runtime->evaluateForJson(QStringLiteral("benchScript.asyncNoop({page: %1});").arg(i)); });
+    const QByteArray arg("{\"url\":\"1\",\"page\":1,\"searchWord\":\"\"}");
+    co_await timeIt("callForJson sync method", [&](int) -> QCoro::Task<void> { co_await runtime->callForJson(QStringLiteral("(function (p) { return benchScript.syncNoop(p); })"), arg); });
+    co_await timeIt("callForJson async method", [&](int) -> QCoro::Task<void> { co_await runtime->callForJson(QStringLiteral("(function (p) { return benchScript.asyncNoop(p); })"), arg); });
+    co_await timeIt("callForJson awaiting one req", [&](int) -> QCoro::Task<void> { co_await runtime->callForJson(QStringLiteral("(function (p) { return benchScript.reqNoop(p); })"), arg); });
     co_await timeIt("json::parse of the call's result text", [&](int) -> QCoro::Task<void> { json::parse(sampleText); co_return; });
     co_await timeIt("evaluateForJson awaiting one req", [&](int i) -> QCoro::Task<void> { co_await runtime->evaluateForJson(QStringLiteral("benchScript.reqNoop({page: %1});").arg(i)); });
 
@@ -102,8 +116,62 @@ QCoro::Task<void> benchCallOverhead() {
                 static_cast<long long>(sampleText.size()), calls, rounds, cpu[rounds / 2], cpu.front(), wall[rounds / 2], wall.front());
 }
 
-QCoro::Task<void> runAll() {
-    co_await benchCallOverhead();
+QCoro::Task<void> benchReqRoundTrip() {
+    QProcess site;
+    site.start(QStringLiteral(DEMO_SITE), {QStringLiteral("--port"), QStringLiteral("0")});
+    if (!site.waitForReadyRead(10000)) {
+        std::fprintf(stderr, "the demo site did not start\n");
+        co_return;
+    }
+    const QString base = QString::fromUtf8(site.readLine().trimmed()).section(u' ', 2);
+    const QString url = base + QStringLiteral("/test/json");
+
+    // The real "req" handler again (the overhead benchmark replaces it).
+    JSRuntimeController::shared()->registerChannel(QStringLiteral("req"), &ReqChannel::handle);
+    FStrorage::codeBox().put(QStringLiteral("benchScript"), json::str(QString::fromUtf8(kScript)));
+    auto *source = WebApiController::forInstance(QStringLiteral("benchScript"));
+    const Json check = co_await source->getVideoDetail(url);
+    if (check.value("error", "") != "null") {
+        std::fprintf(stderr, "req failed: %s\n", json::dump(check).constData());
+        co_return;
+    }
+
+    constexpr int perRound = 300, rounds = 7;
+    std::vector<double> direct, viaScript, ratio;
+    for (int i = 0; i < 50; ++i) {
+        co_await Http::share().get(url, false);
+        co_await source->getVideoDetail(url);
+    }
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < perRound; ++i) {
+            const HttpResult result = co_await Http::share().get(url, false);
+            if (!result.ok()) std::fprintf(stderr, "direct request failed\n");
+        }
+        direct.push_back(double(t.nsecsElapsed()) / perRound / 1000.0);
+        t.restart();
+        for (int i = 0; i < perRound; ++i) {
+            const Json result = co_await source->getVideoDetail(url);
+            if (result.value("error", "") != "null") std::fprintf(stderr, "req failed\n");
+        }
+        viaScript.push_back(double(t.nsecsElapsed()) / perRound / 1000.0);
+        ratio.push_back(viaScript.back() / direct.back());
+    }
+    std::sort(direct.begin(), direct.end());
+    std::sort(viaScript.begin(), viaScript.end());
+    std::sort(ratio.begin(), ratio.end());
+    std::printf("(b) req round trip to the demo site (%s), %d requests x %d rounds each way:\n"
+                "    direct Http.get median %.1f us, script call awaiting req median %.1f us; ratio median %.2f (best %.2f, worst %.2f); goal <= 1.2\n",
+                qPrintable(url), perRound, rounds, direct[rounds / 2], viaScript[rounds / 2], ratio[rounds / 2], ratio.front(), ratio.back());
+    site.kill();
+    site.waitForFinished();
+}
+
+// Arguments: "a" or "b" runs only that part.
+QCoro::Task<void> runAll(QString only) {
+    if (only.isEmpty() || only == QLatin1String("a")) co_await benchCallOverhead();
+    if (only.isEmpty() || only == QLatin1String("b")) co_await benchReqRoundTrip();
     QCoreApplication::quit();
 }
 
@@ -113,7 +181,8 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     FDatabase::instance().setDefaultDirectory(AppPaths::initialise(dir.path()));
-    QTimer::singleShot(0, [] { spawn(runAll()); });
+    const QString only = app.arguments().value(1);
+    QTimer::singleShot(0, [only] { spawn(runAll(only)); });
     const int code = app.exec();
     FDatabase::instance().close();
     return code;

@@ -45,6 +45,7 @@ public:
     bool StartObject() {
         m_stack.emplace_back();
         m_stack.back().isObject = true;
+        m_stack.back().members.reserve(16);
         return true;
     }
     bool Key(const char *s, rapidjson::SizeType n, bool) {

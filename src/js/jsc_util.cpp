@@ -32,6 +32,22 @@ JSValueRef makeString(JSContextRef ctx, const QString &text) {
     return JSValueMakeString(ctx, s);
 }
 
+namespace {
+QByteArray utf8Of(JSStringRef s) {
+    QByteArray utf8(qsizetype(JSStringGetMaximumUTF8CStringSize(s)), Qt::Uninitialized);
+    const size_t written = JSStringGetUTF8CString(s, utf8.data(), size_t(utf8.size()));
+    utf8.truncate(written > 0 ? qsizetype(written - 1) : 0); // without the terminating zero
+    return utf8;
+}
+} // namespace
+
+QByteArray toUtf8(JSContextRef ctx, JSValueRef value) {
+    JSStringRef s = value ? JSValueToStringCopy(ctx, value, nullptr) : nullptr;
+    if (!s) return {};
+    String owned(s);
+    return utf8Of(s);
+}
+
 std::optional<QByteArray> toJsonText(JSContextRef ctx, JSValueRef value) {
     JSValueRef exception = nullptr;
     JSStringRef s = JSValueCreateJSONString(ctx, value, 0, &exception);
@@ -40,14 +56,13 @@ std::optional<QByteArray> toJsonText(JSContextRef ctx, JSValueRef value) {
         return std::nullopt;
     }
     String owned(s);
-    QByteArray utf8(qsizetype(JSStringGetMaximumUTF8CStringSize(s)), Qt::Uninitialized);
-    const size_t written = JSStringGetUTF8CString(s, utf8.data(), size_t(utf8.size()));
-    utf8.truncate(written > 0 ? qsizetype(written - 1) : 0); // without the terminating zero
-    return utf8;
+    return utf8Of(s);
 }
 
 JSValueRef fromJsonText(JSContextRef ctx, const QByteArray &text) {
-    String s(QString::fromUtf8(text));
+    // JSON text holds no zero byte (a zero character is written as \u0000), so the C string is whole.
+    if (text.contains('\0')) return nullptr;
+    String s(text.constData());
     return JSValueMakeFromJSONString(ctx, s);
 }
 

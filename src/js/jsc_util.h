@@ -40,6 +40,8 @@ QString toQString(JSStringRef s);
 // ToString of any value (as the script's String(v) would give); exceptions give "".
 QString toQString(JSContextRef ctx, JSValueRef value);
 JSValueRef makeString(JSContextRef ctx, const QString &text);
+// UTF-8 of a string value (ToString for other values), without a detour through QString.
+QByteArray toUtf8(JSContextRef ctx, JSValueRef value);
 
 // The JSON text of a value (JSON.stringify); std::nullopt when the value has none (undefined, a
 // function) or stringifying throws (a cycle).

@@ -283,10 +283,12 @@ JSValueRef JSRuntimeController::sendMessage(JSContextRef ctx, size_t argc, const
     Json message;
     if (handler == m_channels.constEnd()) {
         settleRequest(id, false, {}, QStringLiteral("no host handler for channel \"%1\"").arg(channel));
-    } else if (argc < 2 || !JSValueIsString(ctx, argv[1]) || !json::tryParse(jsc::toQString(ctx, argv[1]).toUtf8(), message)) {
+    } else if (argc < 2 || !JSValueIsString(ctx, argv[1]) || !json::tryParse(jsc::toUtf8(ctx, argv[1]), message)) {
         settleRequest(id, false, {}, QStringLiteral("the message on channel \"%1\" is not JSON text").arg(channel));
     } else {
-        spawn(runRequest(id, *handler, std::move(message)));
+        // runRequest catches everything it meets, so it runs detached without the error zone's
+        // wrapper; the task ends on its own when the handler answers.
+        runRequest(id, *handler, std::move(message));
     }
     return promise;
 }

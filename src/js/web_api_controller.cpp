@@ -21,7 +21,7 @@ bool isScriptName(const QString &name) {
 } // namespace
 
 WebApiController::WebApiController(QString instance)
-    : m_instance(std::move(instance)), m_runtime(JSRuntimeController::shared()) {}
+    : m_instance(std::move(instance)), m_isScriptName(isScriptName(m_instance)), m_runtime(JSRuntimeController::shared()) {}
 
 WebApiController *WebApiController::forInstance(const QString &instance) {
     return getOrPutController<WebApiController>([&] { return new WebApiController(instance); }, instance);
@@ -66,7 +66,7 @@ Json WebApiController::decodeString(const QByteArray &text) {
 }
 
 QCoro::Task<Json> WebApiController::call(const char *method, QString parameters) {
-    if (!isScriptName(m_instance))
+    if (!m_isScriptName)
         throw MivoError(QStringLiteral("\"%1\" is not the name of a script object").arg(m_instance));
     // The call "<instance>.<method>(<parameters>);", as a caller compiled once per method and then
     // called with the parameter object.

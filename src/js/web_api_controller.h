@@ -52,5 +52,6 @@ private:
     QCoro::Task<Json> call(const char *method, QString parameters);
 
     QString m_instance;
+    bool m_isScriptName = false;
     JSRuntimeController *m_runtime = nullptr;
 };
