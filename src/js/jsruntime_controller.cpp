@@ -56,9 +56,9 @@ public:
         ++rt->m_entryDepth;
     }
     ~EntryScope() {
-        --m_rt->m_entryDepth;
-        if (m_rt->m_entryDepth == 0) m_rt->afterEntry();
+        const quint64 owner = m_rt->m_owner;
         m_rt->m_owner = m_savedOwner;
+        if (--m_rt->m_entryDepth == 0) m_rt->afterEntry(owner);
     }
     EntryScope(const EntryScope &) = delete;
     EntryScope &operator=(const EntryScope &) = delete;
@@ -481,7 +481,7 @@ void JSRuntimeController::failOwner(quint64 owner, const QString &error) {
     if (it != m_pending.end()) settle(std::shared_ptr<Pending>(it->second), false, {}, error);
 }
 
-void JSRuntimeController::afterEntry() {
+void JSRuntimeController::afterEntry(quint64 owner) {
     if (m_terminated && m_ctx) {
         m_terminated = false;
         // A stop inside promise jobs leaves the stop pending in the engine; one empty evaluation
@@ -490,7 +490,7 @@ void JSRuntimeController::afterEntry() {
         JSEvaluateScript(m_ctx, noop, nullptr, nullptr, 1, nullptr);
         m_terminated = false;
         if (Config::isDebug) mivoPrint(QStringLiteral("-- script stopped -- ") + stoppedMessage(m_timeLimit));
-        failOwner(m_owner, stoppedMessage(m_timeLimit));
+        failOwner(owner, stoppedMessage(m_timeLimit));
     }
     QPointer<JSRuntimeController> self(this);
     while (self && !m_settled.empty()) {

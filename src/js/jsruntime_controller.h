@@ -112,7 +112,7 @@ private:
     JSValueRef settled(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSObjectRef compiledFunction(const QString &source, QString *error);
     void settle(const std::shared_ptr<Pending> &pending, bool ok, QByteArray json, QString error);
-    void afterEntry();
+    void afterEntry(quint64 owner);
     void failOwner(quint64 owner, const QString &error);
     QString readBaseScript(const QString &fileName) const;
     static bool shouldTerminate(JSContextRef ctx, void *self);

@@ -284,6 +284,15 @@ TEST(JsRuntimeLaunch, AMissingBaseScriptFailsTheLaunch) {
     cat.close();
     runtime.launch();
     EXPECT_TRUE(runtime.isLaunched());
+    // Base scripts that lose fetch and XMLHttpRequest fail it: every source would fail later.
+    QFile core(assets.filePath(QStringLiteral("mivoCode.js")));
+    core.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(core.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    core.write("throw new Error('broken core');");
+    core.close();
+    JSRuntimeController broken(assets.path());
+    EXPECT_THROW(broken.launch(), MivoError);
+    EXPECT_FALSE(broken.isLaunched());
 }
 
 } // namespace
