@@ -53,12 +53,6 @@ QString statusMessage(int status, const QByteArray &reason) {
     return text;
 }
 
-// Per-request state shared with the reply's signal handlers.
-struct Transfer {
-    std::optional<QString> failure; // set when we end the request ourselves
-    bool sent = false;
-};
-
 } // namespace
 
 QByteArray HttpResponse::header(const QByteArray &name) const {
@@ -68,8 +62,8 @@ QByteArray HttpResponse::header(const QByteArray &name) const {
 }
 
 Http::Http() : m_manager(new QNetworkAccessManager()) {
-    // Redirects are checked by us (see send); nothing is cached or stored between runs.
-    m_manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Redirects are followed by send(), which checks every new address.
+    m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 Http &Http::share() {
@@ -135,21 +129,14 @@ void Http::report(const QString &url, const HttpError &error, bool isShowErrorTo
         Toast::showTopToast(error.message, 2.0); // an empty message shows nothing
 }
 
-QCoro::Task<HttpResult> Http::send(QUrl url, HttpOptions options) {
-    HttpResult result;
-    if (!isAllowedUrl(url)) {
-        result.error = HttpError{QStringLiteral("不支持的地址（只支持 http 和 https）：%1").arg(url.toString()), 0};
-        co_return result;
-    }
-    const QByteArray method = options.method.value_or(QStringLiteral("GET")).trimmed().toUpper().toLatin1();
-    if (!isToken(method)) {
-        result.error = HttpError{QStringLiteral("不支持的请求方法：%1").arg(QString::fromLatin1(method)), 0};
-        co_return result;
-    }
-
+QCoro::Task<Http::Exchange> Http::exchange(QUrl url, QByteArray method, HttpOptions options) {
     QNetworkRequest req(url);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    req.setMaximumRedirectsAllowed(kMaxRedirects);
+    // Redirects are followed by send(), which checks every new address.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // No cookie jar: a request carries the base headers and the caller's headers, nothing a
+    // previous answer left behind (a script that needs a cookie sends it as a header).
+    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     QList<QPair<QString, QString>> headers = baseHeaders();
     for (const auto &h : options.headers) {
         headers.removeIf([&](const auto &b) { return b.first.compare(h.first, Qt::CaseInsensitive) == 0; });
@@ -163,40 +150,28 @@ QCoro::Task<HttpResult> Http::send(QUrl url, HttpOptions options) {
         req.setRawHeader(name.toLatin1(), v);
     }
 
+    Exchange ex;
     QNetworkReply *reply = method == "GET"    ? m_manager->get(req)
                            : method == "HEAD" ? m_manager->head(req)
                                               : m_manager->sendCustomRequest(req, method);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) {
-        r->disconnect();
-        r->deleteLater();
-    });
-    auto transfer = std::make_shared<Transfer>();
-
-    // Every redirect is checked like the first address.
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, transfer](const QUrl &to) {
-        if (isAllowedUrl(to)) {
-            Q_EMIT reply->redirectAllowed();
-        } else {
-            transfer->failure = QStringLiteral("拒绝重定向到不支持的地址：%1").arg(to.toString());
-            reply->abort();
-        }
-    });
+    ex.reply.reset(reply);
+    auto failure = std::make_shared<std::optional<QString>>();
 
     // Send timeout until the request is out; then receive timeout until the answer starts and
     // between its parts.
     if (options.sendTimeout || options.receiveTimeout) {
         auto *timer = new QTimer(reply);
         timer->setSingleShot(true);
+        auto sent = std::make_shared<bool>(false);
         const auto sendLimit = options.sendTimeout;
         const auto receiveLimit = options.receiveTimeout;
-        QObject::connect(timer, &QTimer::timeout, reply, [reply, transfer, sendLimit, receiveLimit] {
-            transfer->failure = transfer->sent
-                ? QStringLiteral("接收超时（%1 毫秒）").arg(receiveLimit ? receiveLimit->count() : 0)
-                : QStringLiteral("发送超时（%1 毫秒）").arg(sendLimit ? sendLimit->count() : 0);
+        QObject::connect(timer, &QTimer::timeout, reply, [reply, failure, sent, sendLimit, receiveLimit] {
+            *failure = *sent ? QStringLiteral("接收超时（%1 毫秒）").arg(receiveLimit ? receiveLimit->count() : 0)
+                             : QStringLiteral("发送超时（%1 毫秒）").arg(sendLimit ? sendLimit->count() : 0);
             reply->abort();
         });
-        auto receiving = [timer, transfer, receiveLimit] {
-            transfer->sent = true;
+        auto receiving = [timer, sent, receiveLimit] {
+            *sent = true;
             if (receiveLimit)
                 timer->start(*receiveLimit);
             else
@@ -208,15 +183,49 @@ QCoro::Task<HttpResult> Http::send(QUrl url, HttpOptions options) {
         if (sendLimit)
             timer->start(*sendLimit);
         else
-            receiving();
+            receiving(); // the receive limit covers the whole exchange
     }
 
     co_await reply;
+    ex.failure = *failure;
+    co_return ex;
+}
 
-    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusValue.isValid() ? statusValue.toInt() : 0;
-    if (transfer->failure) {
-        result.error = HttpError{*transfer->failure, 0};
+QCoro::Task<HttpResult> Http::send(QUrl url, HttpOptions options) {
+    HttpResult result;
+    QByteArray method = options.method.value_or(QStringLiteral("GET")).trimmed().toUpper().toLatin1();
+    if (!isToken(method)) {
+        result.error = HttpError{QStringLiteral("不支持的请求方法：%1").arg(QString::fromLatin1(method)), 0};
+        co_return result;
+    }
+
+    // Each redirect is a new exchange whose address passes the same check as the first one.
+    Exchange ex;
+    int status = 0;
+    for (int hop = 0;; ++hop) {
+        if (!isAllowedUrl(url)) {
+            const QString text = hop == 0 ? QStringLiteral("不支持的地址（只支持 http 和 https）：%1")
+                                          : QStringLiteral("拒绝重定向到不支持的地址：%1");
+            result.error = HttpError{text.arg(url.toString()), 0};
+            co_return result;
+        }
+        ex = co_await exchange(url, method, options);
+        const QVariant statusValue = ex.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        status = statusValue.isValid() ? statusValue.toInt() : 0;
+        const QByteArray location = ex.reply->rawHeader("Location");
+        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        if (ex.failure || !redirect || location.isEmpty()) break;
+        if (hop >= kMaxRedirects) {
+            result.error = HttpError{QStringLiteral("重定向次数过多（超过 %1 次）").arg(kMaxRedirects), status};
+            co_return result;
+        }
+        url = url.resolved(QUrl::fromEncoded(location.trimmed()));
+        if (status == 303 && method != "HEAD") method = "GET";
+    }
+
+    QNetworkReply *reply = ex.reply.get();
+    if (ex.failure) {
+        result.error = HttpError{*ex.failure, 0};
     } else if (status != 0 && (status < 200 || status > 299)) {
         result.error = HttpError{statusMessage(status, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()), status};
     } else if (reply->error() == QNetworkReply::OperationCanceledError) {
@@ -230,7 +239,7 @@ QCoro::Task<HttpResult> Http::send(QUrl url, HttpOptions options) {
     response.statusCode = status;
     response.headers = reply->rawHeaderPairs();
     response.body = reply->readAll();
-    response.url = reply->url();
+    response.url = url;
     const HttpResponseType type = options.responseType.value_or(HttpResponseType::json);
     if (type == HttpResponseType::json && isJsonContentType(response.header("content-type"))) {
         if (!response.body.trimmed().isEmpty() && !json::tryParse(response.body, response.data)) {

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -102,6 +103,19 @@ public:
 
 private:
     Http();
+    // One request and its answer, without following redirects.
+    struct ReplyDeleter {
+        void operator()(QNetworkReply *reply) const {
+            reply->disconnect();
+            reply->deleteLater();
+        }
+    };
+    struct Exchange {
+        std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
+        std::optional<QString> failure; // set when the client ended the exchange (timeout)
+    };
+    QCoro::Task<Exchange> exchange(QUrl url, QByteArray method, HttpOptions options);
+    // Follows redirects (each address checked by isAllowedUrl), then builds the result.
     QCoro::Task<HttpResult> send(QUrl url, HttpOptions options);
     void report(const QString &url, const HttpError &error, bool isShowErrorToast) const;
 

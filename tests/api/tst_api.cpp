@@ -3,14 +3,13 @@
 // malformed sources.
 
 #include "support/demo_site.h"
+#include "support/recording_server.h"
 #include "support/test_env.h"
 
 #include "api/api.h"
 #include "base/toast.h"
 
 #include <QCoroTask>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 using namespace std::chrono_literals;
 
@@ -31,36 +30,6 @@ int toastCount() {
     return n;
 }
 
-// A loopback server that records each request target exactly as it came over the wire and answers
-// an empty page record.
-class RecordingServer {
-public:
-    RecordingServer() {
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    m_pending[socket] += socket->readAll();
-                    if (!m_pending[socket].contains("\r\n\r\n")) return;
-                    const QByteArray line = m_pending.take(socket).split('\r').first(); // "GET /path?query HTTP/1.1"
-                    targets << QString::fromLatin1(line.split(' ').value(1));
-                    const QByteArray body = R"({"code":1,"list":[],"class":[],"total":0})";
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-    }
-    QString api() const { return QStringLiteral("http://127.0.0.1:%1/api.php/provide/vod").arg(m_server.serverPort()); }
-    QStringList targets;
-
-private:
-    QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_pending;
-};
-
 class ApiTest : public ::testing::Test {
 protected:
     void SetUp() override { DemoSite::shared().useAsDeployment(); }
@@ -72,7 +41,7 @@ protected:
 TEST_F(ApiTest, PlainQueriesUseTheCollectionSiteKeysInOrder) {
     RecordingServer server;
     VideoHostSource source;
-    source.api = server.api();
+    source.api = server.base() + "/api.php/provide/vod";
     run(API::getIndexData(source));
     run(API::getListDetailData(QString(), 1, source)); // the latest tab
     run(API::getListDetailData(QStringLiteral("12"), 3, source));
@@ -86,7 +55,7 @@ TEST_F(ApiTest, PlainQueriesUseTheCollectionSiteKeysInOrder) {
         path + "?ac=detail&wd=%E9%95%BF%E5%A4%9C%20%22A%26B%22&pg=2",
         path + "?ac=detail&ids=1001",
     };
-    EXPECT_EQ(server.targets, expected);
+    EXPECT_EQ(server.targets(), expected);
 }
 
 TEST_F(ApiTest, IndexListSearchAndDetailFromTheDemoSite) {
@@ -146,7 +115,9 @@ TEST_F(ApiTest, RefusedSourceToastsOnlyWhereTheCallAsks) {
         Toast::instance()->clearHistory();
         EXPECT_FALSE(c.call()) << c.what;
         ASSERT_EQ(toastCount(), c.toasts ? 1 : 0) << c.what;
-        if (c.toasts) EXPECT_EQ(Toast::instance()->history().last().text, Http::forbiddenMessage) << c.what;
+        if (c.toasts) {
+            EXPECT_EQ(Toast::instance()->history().last().text, Http::forbiddenMessage) << c.what;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // and the scheme check on the first address and on every redirect.
 
 #include "support/demo_site.h"
+#include "support/recording_server.h"
 #include "support/test_env.h"
 
 #include "base/errors.h"
@@ -121,6 +122,19 @@ TEST_F(HttpTest, UserAgentIsSentEmptyUnlessTheOptionsReplaceIt) {
     EXPECT_EQ(replaced["headers"]["x-extra"], "1");
 }
 
+TEST_F(HttpTest, AnswersLeaveNoCookiesForLaterRequests) {
+    RecordingServer server("{}", "Set-Cookie: session=abc; Path=/\r\n");
+    ASSERT_TRUE(run(Http::share().get(server.base() + "/first")).ok());
+    HttpOptions withCookie;
+    withCookie.headers = {{QStringLiteral("Cookie"), QStringLiteral("mine=1")}};
+    ASSERT_TRUE(run(Http::share().get(server.base() + "/second")).ok());
+    ASSERT_TRUE(run(Http::share().get(server.base() + "/third", true, withCookie)).ok());
+    ASSERT_EQ(server.heads.size(), 3);
+    EXPECT_FALSE(server.heads[1].toLower().contains("cookie")) << server.heads[1].toStdString();
+    EXPECT_TRUE(server.heads[2].contains("Cookie: mine=1\r\n") || server.heads[2].endsWith("Cookie: mine=1"))
+        << server.heads[2].toStdString();
+}
+
 TEST_F(HttpTest, QueryValuesArriveUnchanged) {
     const HttpQuery query{{QStringLiteral("ac"), QStringLiteral("detail")},
                           {QStringLiteral("t"), QString()},
@@ -134,7 +148,7 @@ TEST_F(HttpTest, QueryValuesArriveUnchanged) {
 
 TEST_F(HttpTest, OnlyHttpAndHttpsAreFetchedAlsoAfterRedirects) {
     const QString redirect = DemoSite::shared().url("/test/redirect?to=");
-    for (const QString target : {QStringLiteral("file:///etc/hostname"), QStringLiteral("qrc:/assets/deployment.json"),
+    for (const QString &target : {QStringLiteral("file:///etc/hostname"), QStringLiteral("qrc:/assets/deployment.json"),
                                  QStringLiteral("data:text/plain,hello"), QStringLiteral("ftp://127.0.0.1/x")}) {
         SCOPED_TRACE(target.toStdString());
         const HttpResult direct = run(Http::share().get(target, false));
@@ -144,12 +158,14 @@ TEST_F(HttpTest, OnlyHttpAndHttpsAreFetchedAlsoAfterRedirects) {
             run(Http::share().get(redirect + QString::fromLatin1(QUrl::toPercentEncoding(target)), false));
         EXPECT_FALSE(viaRedirect.response);
         ASSERT_TRUE(viaRedirect.error);
+        // Refused before anything is fetched from there: the failure names the refused address.
+        EXPECT_TRUE(viaRedirect.error->message.contains(target)) << viaRedirect.error->message.toStdString();
     }
     // An http redirect is still followed.
     const HttpResult followed =
         run(Http::share().get(redirect + QString::fromLatin1(QUrl::toPercentEncoding(DemoSite::shared().url("/test/json"))), false));
     ASSERT_TRUE(followed.ok());
-    EXPECT_TRUE(followed.response->data.is_object());
+    EXPECT_TRUE(followed.response->data.is_object()) << followed.response->statusCode << " " << followed.response->url.toString().toStdString() << " [" << followed.response->body.toStdString() << "] " << followed.response->header("content-type").toStdString();
     EXPECT_EQ(followed.response->url.path(), "/test/json");
 
     struct Address {
