@@ -5,6 +5,9 @@
 #include "base/errors.h"
 #include "base/f_strorage.h"
 #include "base/controller_registry.h"
+#include "base/ui/controller_factories.h"
+#include "base/ui/image_cache_factory.h"
+#include "base/ui/spatial_navigator.h"
 #include "js/jsruntime_controller.h"
 #include "modules/home/home_controller.h"
 
@@ -30,6 +33,8 @@ QCoro::Task<void> Startup::run() {
     // Stored record types.
     HomeController::registerRecordTypes();
 
+    // The remote's select key (and Return/Enter) activates the focused control; the arrow keys move
+    // the focus. Installed on the root window as soon as it exists.
     // The application root.
     runRoot();
     co_return;
@@ -41,10 +46,13 @@ void Startup::initialiseStore() {
 }
 
 void Startup::runRoot() {
+    registerControllerFactories();
     m_engine = new QQmlApplicationEngine(qApp);
+    m_engine->setNetworkAccessManagerFactory(new ImageCacheFactory());
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->load(QUrl(QStringLiteral("qrc:/Mivo/MyApp.qml")));
     if (m_engine->rootObjects().isEmpty()) throw MivoError(QStringLiteral("the application root could not be created"));
+    if (auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first())) SpatialNavigator::install(window);
     reportFirstFrame();
 }
 

@@ -51,6 +51,11 @@ void ControllerRegistry::close(Entry entry) {
     entry.controller->deleteLater();
 }
 
+FController *ControllerRegistry::getOrPut(const QMetaObject *type, const QString &tag, const std::function<FController *()> &create) {
+    if (!lookup(type, tag)) putObject(type, create(), tag);
+    return findObject(type, tag);
+}
+
 void ControllerRegistry::routePushed(const QString &routeId) { m_routes.append(routeId); }
 
 void ControllerRegistry::routeRemoved(const QString &routeId) {

@@ -41,6 +41,11 @@ public:
     using FrameScheduler = std::function<void(std::function<void()>)>;
     void setFrameScheduler(FrameScheduler scheduler) { m_frame = std::move(scheduler); }
 
+    // Non-template access (for the QML accessor): find or create the controller of a type.
+    FController *getOrPut(const QMetaObject *type, const QString &tag, const std::function<FController *()> &create);
+    bool isRegistered(const QMetaObject *type, const QString &tag) const { return lookup(type, tag) != nullptr; }
+    bool remove(const QMetaObject *type, const QString &tag) { return removeObject(type, tag); }
+
     // Removes every controller (newest first), running close hooks; used at exit and by tests.
     void removeAll();
     int count() const { return int(m_entries.size()); }

@@ -27,7 +27,7 @@ void Toast::showToast(const QString &message, Alignment alignment, std::optional
     Q_EMIT t->toastRequested(message, int(alignment), ms);
 }
 
-void Toast::showTopToast(const QString &message, std::optional<double> seconds) { showToast(message, Alignment::topCenter, seconds); }
+void Toast::showTopToast(const QString &message, std::optional<double> seconds) { showToast(message, TopCenter, seconds); }
 
 void Toast::showHud(const QString &text, const QString &tag) {
     Toast *t = instance();

@@ -18,7 +18,7 @@ class Toast : public QObject {
     QML_ELEMENT
     QML_SINGLETON
 public:
-    enum class Alignment { topCenter, center, bottomCenter, centerRight };
+    enum Alignment { TopCenter, Center, BottomCenter, CenterRight };
     Q_ENUM(Alignment)
 
     struct Record {
@@ -35,7 +35,7 @@ public:
     }
 
     // Shows message for seconds (2 when not given); an empty message shows nothing.
-    static void showToast(const QString &message, Alignment alignment = Alignment::topCenter, std::optional<double> seconds = {});
+    static void showToast(const QString &message, Alignment alignment = TopCenter, std::optional<double> seconds = {});
     static void showTopToast(const QString &message, std::optional<double> seconds = {});
     // One busy panel at a time: a second one replaces the first.
     static void showHud(const QString &text, const QString &tag = {});

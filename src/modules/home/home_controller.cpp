@@ -6,6 +6,9 @@
 #include "base/toast.h"
 #include "modules/setting/setting_controller.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 SourceState::SourceState() { currentSource = VideoHostSource::defaultHostList().first(); }
 
 void SourceState::reset() {
@@ -161,3 +164,26 @@ QVariantList HomeController::displaySourcesValue() const {
 }
 
 QVariant HomeController::floatVideoValue() const { return m_floatVideo ? QVariant::fromValue(*m_floatVideo) : QVariant(); }
+
+bool HomeController::showWelcome() {
+    const QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty()) return false;
+    FBox &box = FStrorage::settingBox();
+    const Json seen = box.get(QStringLiteral("welcome"), "");
+    if (seen.is_string() && json::toQString(seen.get<std::string>()) == version) return false;
+    setWelcomeCountdown(7);
+    if (!m_welcomeTimer) {
+        m_welcomeTimer = new QTimer(this);
+        m_welcomeTimer->setInterval(1000);
+        connect(m_welcomeTimer, &QTimer::timeout, this, [this] {
+            setWelcomeCountdown(m_welcomeCountdown - 1);
+            if (m_welcomeCountdown <= 0) {
+                m_welcomeTimer->stop();
+                Toast::dismiss(QStringLiteral("welcome"));
+            }
+        });
+    }
+    m_welcomeTimer->start();
+    box.put(QStringLiteral("welcome"), json::str(version));
+    return true;
+}

@@ -80,6 +80,10 @@ public:
     void setFloatVideo(const std::optional<FloatVideoModel> &model);
     Q_INVOKABLE void closeFloatVideo() { setFloatVideo(std::nullopt); }
 
+    // The welcome sheet is shown once per version: returns true when it should be shown now (the
+    // version is stored at once) and starts the 7-second countdown that closes it.
+    Q_INVOKABLE bool showWelcome();
+
 Q_SIGNALS:
     void tabIndexChanged();
     void welcomeCountdownChanged();
@@ -103,4 +107,5 @@ private:
     QList<VideoHostSource> m_sources;
     bool m_displaySwitch = false;
     QMetaObject::Connection m_currentSourceSubscription;
+    class QTimer *m_welcomeTimer = nullptr;
 };

@@ -1,0 +1,40 @@
+#include "base/app_root.h"
+
+#include "api/config.h"
+#include "base/controller_registry.h"
+#include "base/theme_controller.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+AppRoot::AppRoot() {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
+}
+
+AppRoot *AppRoot::instance() {
+    static AppRoot *root = new AppRoot();
+    return root;
+}
+
+ThemeController *AppRoot::theme() {
+    if (!ControllerRegistry::instance().isRegistered<ThemeController>()) ControllerRegistry::instance().put(new ThemeController());
+    return ControllerRegistry::instance().find<ThemeController>();
+}
+
+void AppRoot::updateLandscape(qreal width, qreal height) {
+    m_width = width;
+    m_height = height;
+    Config::setLandscape(width > height);
+}
+
+void AppRoot::rebuild(qreal width, qreal height) {
+    updateLandscape(width, height);
+    ControllerRegistry::instance().put(new ThemeController());
+    ++m_revision;
+    Q_EMIT rebuilt();
+}
+
+bool AppRoot::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) rebuild(m_width, m_height);
+    return false;
+}

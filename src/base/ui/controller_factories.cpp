@@ -1,0 +1,21 @@
+#include "base/ui/controller_factories.h"
+
+#include "base/controllers.h"
+#include "modules/class_main/class_list_controller.h"
+#include "modules/class_main/class_main_controller.h"
+#include "modules/home/home_controller.h"
+#include "modules/setting/setting_controller.h"
+
+template <class T> static void add(std::function<FController *(const QString &)> make) {
+    Controllers::registerFactory(QString::fromLatin1(T::staticMetaObject.className()), &T::staticMetaObject, std::move(make));
+}
+
+void registerControllerFactories() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    add<HomeController>([](const QString &) { return new HomeController(); });
+    add<SettingController>([](const QString &) { return new SettingController(); });
+    add<ClassMainController>([](const QString &) { return new ClassMainController(); });
+    add<ClassListController>([](const QString &typeId) { return new ClassListController(typeId); });
+}

@@ -1,0 +1,191 @@
+#include "base/ui/spatial_navigator.h"
+
+#include "base/router.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <cmath>
+#include <limits>
+
+SpatialNavigator::SpatialNavigator(QQuickWindow *window) : QObject(window), m_window(window) {}
+
+SpatialNavigator *SpatialNavigator::install(QQuickWindow *window) {
+    auto *nav = new SpatialNavigator(window);
+    window->installEventFilter(nav);
+    return nav;
+}
+
+QRectF SpatialNavigator::sceneRect(QQuickItem *item) const { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+static bool isTextInput(QQuickItem *item) {
+    return item && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"));
+}
+
+// The item tree under `root` that can take the focus.
+static void collect(QQuickItem *root, QList<QQuickItem *> &out) {
+    const auto children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (!child->isVisible() || !child->isEnabled() || child->opacity() <= 0.01) continue;
+        if (child->activeFocusOnTab() && child->width() > 1 && child->height() > 1) out.append(child);
+        collect(child, out);
+    }
+}
+
+// The popup layer of the window when a modal popup is open in it.
+static QQuickItem *modalLayer(QQuickWindow *window) {
+    const auto children = window->contentItem()->childItems();
+    for (QQuickItem *layer : children) {
+        if (!layer->inherits("QQuickOverlay")) continue;
+        const auto popups = layer->childItems();
+        for (QQuickItem *popupItem : popups)
+            if (popupItem->isVisible() && popupItem->inherits("QQuickPopupItem")) return layer;
+    }
+    return nullptr;
+}
+
+QList<QQuickItem *> SpatialNavigator::candidates() const {
+    QList<QQuickItem *> out;
+    if (!m_window) return out;
+    QQuickItem *layer = modalLayer(m_window);
+    collect(layer ? layer : m_window->contentItem(), out);
+    return out;
+}
+
+// Scrolls every enclosing Flickable so that the item is fully in view.
+void SpatialNavigator::ensureVisible(QQuickItem *item) {
+    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable")) continue;
+        auto *content = p->property("contentItem").value<QQuickItem *>();
+        if (!content) continue;
+        const QRectF r = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+        const qreal margin = 8;
+        const qreal cx = p->property("contentX").toReal(), cy = p->property("contentY").toReal();
+        const qreal originX = p->property("originX").toReal(), originY = p->property("originY").toReal();
+        const qreal cw = p->property("contentWidth").toReal(), ch = p->property("contentHeight").toReal();
+        qreal nx = cx, ny = cy;
+        if (r.left() - margin < cx) nx = r.left() - margin;
+        else if (r.right() + margin > cx + p->width()) nx = r.right() + margin - p->width();
+        if (r.top() - margin < cy) ny = r.top() - margin;
+        else if (r.bottom() + margin > cy + p->height()) ny = r.bottom() + margin - p->height();
+        nx = qBound(originX, nx, std::max(originX, originX + cw - p->width()));
+        ny = qBound(originY, ny, std::max(originY, originY + ch - p->height()));
+        if (nx != cx) p->setProperty("contentX", nx);
+        if (ny != cy) p->setProperty("contentY", ny);
+    }
+}
+
+QQuickItem *SpatialNavigator::move(Direction direction) {
+    if (!m_window) return nullptr;
+    const QList<QQuickItem *> all = candidates();
+    if (all.isEmpty()) return nullptr;
+    QQuickItem *current = m_window->activeFocusItem();
+    // Start from the focused candidate, or from the candidate the focus lies inside.
+    while (current && !all.contains(current)) current = current->parentItem();
+    QQuickItem *best = nullptr;
+    if (!current) {
+        // Nothing focused yet: the item nearest to the top-left corner.
+        double bestScore = std::numeric_limits<double>::max();
+        for (QQuickItem *c : all) {
+            const QRectF r = sceneRect(c);
+            const double score = r.top() * 4 + r.left();
+            if (score < bestScore) {
+                bestScore = score;
+                best = c;
+            }
+        }
+    } else {
+        const QRectF from = sceneRect(current);
+        double bestScore = std::numeric_limits<double>::max();
+        for (QQuickItem *c : all) {
+            if (c == current || current->isAncestorOf(c) || c->isAncestorOf(current)) continue;
+            const QRectF to = sceneRect(c);
+            double major = 0, minor = 0;
+            bool beam = false;
+            switch (direction) {
+            case Direction::right:
+                if (to.center().x() <= from.center().x() + 0.5 || to.right() <= from.right() - 0.5) continue;
+                major = std::max(0.0, to.left() - from.right());
+                minor = std::abs(to.center().y() - from.center().y());
+                beam = to.top() < from.bottom() && to.bottom() > from.top();
+                break;
+            case Direction::left:
+                if (to.center().x() >= from.center().x() - 0.5 || to.left() >= from.left() + 0.5) continue;
+                major = std::max(0.0, from.left() - to.right());
+                minor = std::abs(to.center().y() - from.center().y());
+                beam = to.top() < from.bottom() && to.bottom() > from.top();
+                break;
+            case Direction::down:
+                if (to.center().y() <= from.center().y() + 0.5 || to.bottom() <= from.bottom() - 0.5) continue;
+                major = std::max(0.0, to.top() - from.bottom());
+                minor = std::abs(to.center().x() - from.center().x());
+                beam = to.left() < from.right() && to.right() > from.left();
+                break;
+            case Direction::up:
+                if (to.center().y() >= from.center().y() - 0.5 || to.top() >= from.top() + 0.5) continue;
+                major = std::max(0.0, from.top() - to.bottom());
+                minor = std::abs(to.center().x() - from.center().x());
+                beam = to.left() < from.right() && to.right() > from.left();
+                break;
+            }
+            // Items in line with the current one win over diagonal ones; then nearest first.
+            const double score = (beam ? 0.0 : 1e9) + 13.0 * major * major + minor * minor;
+            if (score < bestScore) {
+                bestScore = score;
+                best = c;
+            }
+        }
+    }
+    if (best) {
+        best->forceActiveFocus(Qt::TabFocusReason);
+        ensureVisible(best);
+    }
+    return best;
+}
+
+bool SpatialNavigator::activate() {
+    if (!m_window) return false;
+    QQuickItem *item = m_window->activeFocusItem();
+    for (QQuickItem *i = item; i; i = i->parentItem()) {
+        if (!i->activeFocusOnTab() && i != item) continue;
+        const QMetaObject *mo = i->metaObject();
+        for (const char *method : {"activate()", "click()"}) {
+            if (mo->indexOfMethod(method) >= 0) {
+                QMetaObject::invokeMethod(i, QByteArray(method).chopped(2).constData());
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool SpatialNavigator::handleUnaccepted(QKeyEvent *event) {
+    switch (event->key()) {
+    case Qt::Key_Left: return move(Direction::left);
+    case Qt::Key_Right: return move(Direction::right);
+    case Qt::Key_Up: return move(Direction::up);
+    case Qt::Key_Down: return move(Direction::down);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Select:
+    case Qt::Key_Space: return activate();
+    case Qt::Key_Escape:
+    case Qt::Key_Back: return Router::instance()->back();
+    case Qt::Key_Backspace: return !isTextInput(m_window->activeFocusItem()) && Router::instance()->back();
+    default: return false;
+    }
+}
+
+bool SpatialNavigator::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != m_window || event->type() != QEvent::KeyPress || m_delivering) return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    // Let the focused item (and its parents) have the key first.
+    m_delivering = true;
+    key->setAccepted(false);
+    QGuiApplication::sendEvent(m_window, key);
+    m_delivering = false;
+    if (!key->isAccepted()) key->setAccepted(handleUnaccepted(key));
+    return true;
+}

@@ -1,0 +1,91 @@
+import QtQuick
+import QtQuick.Controls
+import MivoCore
+
+// A grid with pull-to-refresh and load-more. Pulling past the header's height emits `refresh`;
+// reaching the end emits `loadMore`. The header and footer stay busy until the controller reports
+// the end (RefreshController.refreshFinished / loadFinished); after a no-more result the footer
+// says so and stops asking until a refresh resets it.
+GridView {
+    id: grid
+    property RefreshController refreshController
+    property bool refreshing: false
+    property bool loadingMore: false
+    readonly property bool noMore: refreshController ? refreshController.noMore : false
+    readonly property real pullThreshold: 64
+    signal refresh()
+    signal loadMore()
+
+    keyNavigationEnabled: false
+    boundsBehavior: Flickable.DragOverBounds
+    cacheBuffer: 800
+    clip: true
+
+    function requestMore() {
+        if (loadingMore || refreshing || noMore || count === 0) return
+        loadingMore = true
+        loadMore()
+    }
+
+    onDragEnded: {
+        if (verticalOvershoot < -pullThreshold && !refreshing) {
+            refreshing = true
+            refresh()
+        }
+    }
+    onAtYEndChanged: if (atYEnd) requestMore()
+    onContentYChanged: if (contentHeight > 0 && contentY + height >= contentHeight + originY - 400) requestMore()
+
+    Connections {
+        target: grid.refreshController
+        function onRefreshFinished() { grid.refreshing = false }
+        function onLoadFinished(noMore) { grid.loadingMore = false }
+    }
+
+    header: Item {
+        width: grid.width
+        height: grid.refreshing ? 56 : 0
+        Behavior on height { NumberAnimation { duration: 150 } }
+        BusyIndicator {
+            anchors.centerIn: parent
+            running: grid.refreshing
+            visible: grid.refreshing
+            height: 40
+        }
+    }
+
+    // The pull indicator above the content while dragging down.
+    Item {
+        parent: grid
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: Math.max(0, -grid.verticalOvershoot - 40)
+        width: 200
+        height: 32
+        visible: grid.verticalOvershoot < -8 && !grid.refreshing
+        FText {
+            anchors.centerIn: parent
+            text: grid.verticalOvershoot < -grid.pullThreshold ? "松开刷新" : "下拉刷新"
+            color: Theme.onSurfaceVariant
+            fontSize: 12
+        }
+    }
+
+    footer: Item {
+        width: grid.width
+        height: grid.count > 0 ? 48 : 0
+        BusyIndicator {
+            anchors.centerIn: parent
+            height: 36
+            running: grid.loadingMore
+            visible: grid.loadingMore
+        }
+        FText {
+            objectName: "noMoreText"
+            anchors.centerIn: parent
+            visible: grid.noMore && !grid.loadingMore
+            text: "没有更多了"
+            fontSize: 12
+            color: Theme.onSurfaceVariant
+        }
+    }
+}

@@ -1,0 +1,397 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import MivoCore
+
+// Draws what the Toast facade asks for: toasts, the busy panel, the choice dialog, slide-up panels
+// and the source-list link dialog. Dialogs and panels take the back action (they register with the
+// Router); those placed in the navigation stack hide while a screen is pushed above them.
+Item {
+    id: layer
+    anchors.fill: parent
+    z: 1000
+
+    Component.onCompleted: Toast.attachPresenter(layer)
+
+    // ---------------------------------------------------------------- toasts
+    ListModel { id: toastModel }
+
+    Column {
+        id: topToasts
+        objectName: "toastColumn"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 48
+        spacing: 8
+        z: 2000
+        Repeater {
+            model: toastModel
+            delegate: Rectangle {
+                required property string message
+                required property int alignment
+                objectName: "toast"
+                visible: alignment !== 1
+                anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+                width: Math.min(toastText.implicitWidth + 32, layer.width - 48)
+                height: toastText.implicitHeight + 20
+                radius: 10
+                color: Qt.rgba(0.12, 0.12, 0.12, 0.92)
+                Text {
+                    id: toastText
+                    anchors.centerIn: parent
+                    width: Math.min(implicitWidth, layer.width - 80)
+                    text: message
+                    color: "white"
+                    wrapMode: Text.Wrap
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
+        }
+    }
+    // Centre-aligned toasts.
+    Column {
+        anchors.centerIn: parent
+        spacing: 8
+        z: 2000
+        Repeater {
+            model: toastModel
+            delegate: Rectangle {
+                required property string message
+                required property int alignment
+                visible: alignment === 1
+                width: visible ? Math.min(centerText.implicitWidth + 32, layer.width - 48) : 0
+                height: visible ? centerText.implicitHeight + 20 : 0
+                radius: 10
+                color: Qt.rgba(0.12, 0.12, 0.12, 0.92)
+                Text {
+                    id: centerText
+                    anchors.centerIn: parent
+                    text: message
+                    color: "white"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                }
+            }
+        }
+    }
+
+    Component {
+        id: toastTimer
+        Timer {
+            property int uid
+            running: true
+            onTriggered: {
+                for (let i = 0; i < toastModel.count; ++i)
+                    if (toastModel.get(i).uid === uid) { toastModel.remove(i); break }
+                destroy()
+            }
+        }
+    }
+    property int nextUid: 1
+
+    // ---------------------------------------------------------------- busy panel
+    Popup {
+        id: hud
+        objectName: "hud"
+        property string text: ""
+        property string tag: ""
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        dim: true
+        closePolicy: Popup.NoAutoClose
+        padding: 20
+        background: Rectangle { color: Theme.background; radius: 12 }
+        contentItem: Column {
+            spacing: 12
+            BusyIndicator { anchors.horizontalCenter: parent.horizontalCenter; running: hud.visible }
+            FText { anchors.horizontalCenter: parent.horizontalCenter; text: hud.text; objectName: "hudText" }
+        }
+    }
+
+    // ---------------------------------------------------------------- dialogs and panels
+    // Every open dialog or panel, newest last, for dismiss() without a tag.
+    property var openOverlays: []
+
+    function opened(popup) {
+        openOverlays = openOverlays.concat([popup])
+        Router.overlayOpened(popup)
+    }
+    function closed(popup) {
+        openOverlays = openOverlays.filter(p => p !== popup)
+        Router.overlayClosed(popup)
+    }
+
+    Connections {
+        target: Router
+        function onCloseOverlay(overlay) { overlay.close() }
+    }
+
+    Component {
+        id: alertComponent
+        Popup {
+            id: alert
+            property int requestId
+            property var buttons: []
+            property string title: ""
+            property int result: -1
+            property int routeDepth: Router.depth
+            objectName: "alertDialog"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            width: Math.min(360, layer.width - 48)
+            modal: true
+            visible: false
+            closePolicy: Popup.CloseOnEscape
+            padding: 0
+            background: Rectangle {
+                color: Theme.background
+                radius: 14
+                border.color: FColor.setAlpha(Theme.onSurface, 0.08)
+            }
+            contentItem: Column {
+                FText {
+                    width: parent.width
+                    text: alert.title
+                    fontSize: 18
+                    fontWeight: Font.Bold
+                    padding: 18
+                    alignment: Text.AlignHCenter
+                }
+                Rectangle { width: parent.width; height: 1; color: FColor.setAlpha(Theme.onSurface, 0.12) }
+                Repeater {
+                    model: alert.buttons
+                    delegate: FText {
+                        required property int index
+                        required property string modelData
+                        objectName: "alertButton" + index
+                        width: parent.width
+                        text: modelData
+                        padding: 14
+                        fontSize: 16
+                        color: Theme.primary
+                        alignment: Text.AlignHCenter
+                        focusable: true
+                        onTapped: { alert.result = index; alert.close() }
+                    }
+                }
+            }
+            onOpened: { layer.opened(alert); forceActiveFocus() }
+            onClosed: {
+                layer.closed(alert)
+                Toast.finishAlert(requestId, result)
+                destroy()
+            }
+        }
+    }
+
+    Component {
+        id: presentComponent
+        Popup {
+            id: panel
+            property var content
+            property string tag: ""
+            property string leftTitle: ""
+            property var topRightView
+            property var onDismiss
+            property int alignment: Toast.BottomCenter
+            property real widthScale: 1.0
+            property real heightScale: 0.78
+            property bool useSystem: true
+            property int routeDepth: Router.depth
+            objectName: "present_" + tag
+            parent: Overlay.overlay
+            width: layer.width * widthScale
+            height: layer.height * heightScale
+            x: alignment === Toast.CenterRight ? layer.width - width : (layer.width - width) / 2
+            y: alignment === Toast.Center || alignment === Toast.CenterRight ? (layer.height - height) / 2
+               : alignment === Toast.TopCenter ? 0 : layer.height - height
+            modal: true
+            visible: false
+            closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+            padding: 0
+            // In the navigation stack: hidden while a screen is pushed above it.
+            opacity: !useSystem || Router.depth <= routeDepth ? 1 : 0
+            enter: Transition {
+                NumberAnimation {
+                    property: panel.alignment === Toast.Center ? "opacity" : (panel.alignment === Toast.CenterRight ? "x" : "y")
+                    from: panel.alignment === Toast.Center ? 0 : (panel.alignment === Toast.CenterRight ? layer.width : layer.height)
+                    to: panel.alignment === Toast.Center ? 1 : (panel.alignment === Toast.CenterRight ? layer.width - panel.width : layer.height - panel.height)
+                    duration: 220
+                    easing.type: Easing.OutCubic
+                }
+            }
+            background: SheetBackground { roundLeft: panel.alignment === Toast.CenterRight }
+            contentItem: ColumnLayout {
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.margins: 16
+                    visible: panel.leftTitle !== "" || panel.topRightView !== undefined
+                    FText {
+                        text: panel.leftTitle
+                        fontSize: 20
+                        fontWeight: Font.Bold
+                        visible: panel.leftTitle !== ""
+                    }
+                    Item { Layout.fillWidth: true }
+                    Loader { sourceComponent: panel.topRightView ? panel.topRightView : null }
+                }
+                Loader {
+                    objectName: "presentContent"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    sourceComponent: panel.content
+                }
+            }
+            onOpened: layer.opened(panel)
+            onClosed: {
+                layer.closed(panel)
+                if (typeof panel.onDismiss === "function") panel.onDismiss()
+                destroy()
+            }
+        }
+    }
+
+    Component {
+        id: inputComponent
+        Popup {
+            id: input
+            property int requestId
+            property bool accepted: false
+            objectName: "inputDialog"
+            parent: Overlay.overlay
+            x: (layer.width - width) / 2
+            // Moves up by the on-screen keyboard's height.
+            y: (layer.height - height) / 2 - Qt.inputMethod.keyboardRectangle.height
+            Behavior on y { NumberAnimation { duration: 100 } }
+            width: Math.min(420, layer.width - 40)
+            modal: true
+            visible: false
+            closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
+            padding: 16
+            background: Rectangle { color: Theme.background; radius: 14 }
+            contentItem: ColumnLayout {
+                spacing: 10
+                RowLayout {
+                    Layout.fillWidth: true
+                    TextArea {
+                        id: field
+                        objectName: "inputField"
+                        Layout.fillWidth: true
+                        Layout.maximumHeight: 2 * font.pixelSize * 1.6 + 16
+                        placeholderText: "请输入源列表链接"
+                        wrapMode: TextEdit.Wrap
+                        font.family: Theme.fontFamily
+                        activeFocusOnTab: true
+                        Component.onCompleted: forceActiveFocus()
+                    }
+                    FText {
+                        objectName: "pasteButton"
+                        text: "粘贴"
+                        color: Theme.primary
+                        padding: 8
+                        radius: 6
+                        focusable: true
+                        onTapped: { field.text = ""; field.paste() }
+                    }
+                }
+                Text {
+                    objectName: "formatExample"
+                    Layout.fillWidth: true
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 10
+                    color: Theme.onSurfaceVariant
+                    text: "json 格式示例：\n[\n  {\n    \"name\": \"源名称\",\n    \"api\": \"源链接\"\n  },\n  {\n    \"name\": \"源名称1\",\n    \"api\": \"源链接2\"\n  },\n]\n"
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    FText {
+                        objectName: "inputCancel"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        text: "取消"
+                        alignment: Text.AlignHCenter
+                        padding: 10
+                        focusable: true
+                        onTapped: input.close()
+                    }
+                    FText {
+                        objectName: "inputOk"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        text: "确定"
+                        color: Theme.primary
+                        alignment: Text.AlignHCenter
+                        padding: 10
+                        focusable: true
+                        onTapped: { input.accepted = true; input.close() }
+                    }
+                }
+            }
+            onOpened: layer.opened(input)
+            onClosed: {
+                layer.closed(input)
+                Toast.finishInput(requestId, accepted, field.text)
+                destroy()
+            }
+        }
+    }
+
+    function findTagged(tag) {
+        for (let i = openOverlays.length - 1; i >= 0; --i)
+            if (openOverlays[i].tag === tag) return openOverlays[i]
+        return null
+    }
+
+    Connections {
+        target: Toast
+        function onToastRequested(message, alignment, milliseconds) {
+            const uid = layer.nextUid++
+            toastModel.append({ message: message, alignment: alignment, uid: uid })
+            toastTimer.createObject(layer, { interval: milliseconds, uid: uid })
+        }
+        function onHudRequested(text, tag) {
+            hud.text = text
+            hud.tag = tag
+            if (!hud.visible) hud.open()
+        }
+        function onDismissRequested(tag) {
+            if (tag !== "") {
+                if (hud.visible && hud.tag === tag) { hud.close(); return }
+                const p = layer.findTagged(tag)
+                if (p) p.close()
+                return
+            }
+            if (hud.visible) { hud.close(); return }
+            if (layer.openOverlays.length > 0) layer.openOverlays[layer.openOverlays.length - 1].close()
+        }
+        function onAlertRequested(id, buttons, title) {
+            const a = alertComponent.createObject(layer, { requestId: id, buttons: buttons, title: title })
+            a.open()
+        }
+        function onInputRequested(id) {
+            const d = inputComponent.createObject(layer, { requestId: id })
+            d.open()
+        }
+        function onPresentRequested(component) {
+            const p = presentComponent.createObject(layer, { content: component, tag: "welcome", heightScale: 0, useSystem: false })
+            p.height = Qt.binding(() => Math.min(layer.height * 0.9, p.implicitContentHeight > 0 ? p.implicitContentHeight : layer.height * 0.5))
+            p.open()
+        }
+        function onCommonPresentRequested(component, options) {
+            const props = { content: component }
+            if (options.alignment !== undefined) props.alignment = options.alignment
+            if (options.heightScale !== undefined) props.heightScale = options.heightScale
+            if (options.widthScale !== undefined) props.widthScale = options.widthScale
+            if (options.leftTitle !== undefined) props.leftTitle = options.leftTitle
+            if (options.tag !== undefined) props.tag = options.tag
+            if (options.useSystem !== undefined) props.useSystem = options.useSystem
+            if (options.topRightView !== undefined) props.topRightView = options.topRightView
+            if (options.onDismiss !== undefined) props.onDismiss = options.onDismiss
+            const p = presentComponent.createObject(layer, props)
+            p.open()
+        }
+    }
+}

@@ -1,0 +1,11 @@
+import QtQuick
+
+// A category chip of the category panel.
+FText {
+    fontSize: 14
+    padding: 10
+    radius: 16
+    backgroundColor: Theme.primaryContainer
+    color: Theme.onPrimaryContainer
+    focusable: true
+}

@@ -1,0 +1,144 @@
+import QtQuick
+import QtQuick.Layouts
+import MivoCore
+
+// The category home: a header (current source, category panel, search) and one tab per shown
+// category, each a paged grid of the category's videos.
+FocusScope {
+    id: root
+    objectName: "classMainView"
+    // A new controller each time this screen's state is created.
+    readonly property var controller: Controllers.put("ClassMainController")
+    readonly property var home: Controllers.get("HomeController")
+    property int currentTab: 0
+
+    function showCategoryView() {
+        Toast.showCommonPresent(categoryPanel, {})
+    }
+    function showSources() {
+        Toast.showCommonPresent(sourcePicker, { leftTitle: "源列表", topRightView: sourceTools })
+    }
+
+    Component { id: categoryPanel; CategoryPanel { controller: root.controller } }
+    Component { id: sourcePicker; ChooseSourceView {} }
+    Component {
+        id: sourceTools
+        Row {
+            spacing: 4
+            IconButton {
+                objectName: "displaySwitch"
+                icon: root.home.displaySwitch ? "toggle_off" : "toggle_on"
+                iconColor: Theme.primary
+                onTapped: root.home.toggleDisplaySource()
+            }
+            IconButton {
+                objectName: "sourceManager"
+                icon: "list"
+                onTapped: Router.push("/video-sources")
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 8
+            spacing: 4
+            FButton {
+                objectName: "sourceButton"
+                Layout.fillWidth: true
+                boxHeight: 44
+                radius: 10
+                onTapped: root.showSources()
+                Row {
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 8
+                    spacing: 8
+                    Icon { name: "store"; size: 22; color: Theme.primary }
+                    FText {
+                        objectName: "sourceName"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.home.currentSource.name
+                        fontSize: 16
+                        fontWeight: Font.Bold
+                        maxLines: 1
+                    }
+                }
+            }
+            IconButton { objectName: "categoryButton"; icon: "category"; onTapped: root.showCategoryView() }
+            IconButton { objectName: "searchButton"; icon: "search"; onTapped: Router.push("/search-main", { isPush: true }) }
+        }
+
+        LoadingView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            controller: root.controller
+            onEmptyAction: root.controller.reload()
+            onErrorAction: root.controller.reload()
+            content: Component {
+                ColumnLayout {
+                    spacing: 0
+                    ListView {
+                        id: tabBar
+                        objectName: "tabBar"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 44
+                        orientation: ListView.Horizontal
+                        keyNavigationEnabled: false
+                        clip: true
+                        spacing: 4
+                        leftMargin: 8
+                        rightMargin: 8
+                        model: root.controller.showClassList
+                        delegate: FText {
+                            required property var modelData
+                            required property int index
+                            readonly property bool selected: index === root.currentTab
+                            objectName: "tab_" + index
+                            height: 40
+                            text: modelData.type_name
+                            fontSize: 15
+                            fontWeight: selected ? Font.Bold : Font.Normal
+                            color: selected ? Theme.primary : Theme.onSurfaceVariant
+                            padding: 10
+                            radius: 8
+                            focusable: true
+                            onTapped: root.currentTab = index
+                            onActiveFocusChanged: if (activeFocus) root.currentTab = index
+                            Rectangle {
+                                visible: parent.selected
+                                anchors.bottom: parent.bottom
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: parent.width - 20
+                                height: 3
+                                radius: 1.5
+                                color: Theme.primary
+                            }
+                        }
+                        onCountChanged: if (root.currentTab >= count) root.currentTab = Math.max(0, count - 1)
+                    }
+                    StackLayout {
+                        objectName: "tabPages"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        currentIndex: root.currentTab
+                        Repeater {
+                            model: root.controller.showClassList
+                            delegate: Loader {
+                                required property var modelData
+                                required property int index
+                                property bool visited: false
+                                active: visited || index === root.currentTab
+                                onActiveChanged: if (active) visited = true
+                                sourceComponent: ClassListView { typeId: modelData.type_id }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

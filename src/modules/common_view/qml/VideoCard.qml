@@ -1,0 +1,90 @@
+import QtQuick
+import MivoCore
+
+// The video card shared by the grids: poster with the remark badge, title, time line and (for
+// favourites without a time) the source name. Tapping opens the detail screen unless the caller
+// handles `tapped` itself (customTap).
+FButton {
+    id: card
+    property var video
+    property int cellType: 0 // 0 normal, 1 favorite, 2 history
+    property bool customTap: false
+    property var homeController: Controllers.get("HomeController")
+    signal opened()
+
+    readonly property string remarks: video ? video.vod_remarks : ""
+    readonly property string vodTime: video ? video.vod_time : ""
+    readonly property string sourceName: {
+        let name = "未知源"
+        if (cellType === 1 && video && homeController) {
+            const list = homeController.displaySourcesList
+            for (let i = 0; i < list.length; ++i)
+                if (list[i].api === video.host.api) name = list[i].name !== "" ? list[i].name : "未知源"
+        }
+        return name
+    }
+
+    boxHeight: 230
+    radius: 8
+    onTapped: if (!customTap) opened()
+
+    Column {
+        anchors.fill: parent
+        spacing: 4
+        Item {
+            width: parent.width
+            height: 161
+            FImage {
+                anchors.fill: parent
+                url: card.video ? card.video.vod_pic : ""
+                radius: 0
+            }
+            Rectangle {
+                objectName: "remarkBadge"
+                visible: card.cellType !== 2 && card.remarks !== ""
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: 4
+                radius: 4
+                color: Qt.rgba(0, 0, 0, 0.6)
+                width: Math.min(badgeText.implicitWidth + 8, parent.width - 8)
+                height: badgeText.implicitHeight + 4
+                Text {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    width: Math.min(implicitWidth, parent.parent.width - 16)
+                    elide: Text.ElideRight
+                    text: card.remarks
+                    color: "white"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 10
+                }
+            }
+        }
+        FText {
+            objectName: "cardTitle"
+            width: parent.width
+            text: card.video ? card.video.vod_name : ""
+            fontSize: 14
+            maxLines: 2
+        }
+        FText {
+            objectName: "cardTime"
+            width: parent.width
+            visible: card.vodTime !== ""
+            text: (card.cellType === 2 ? "浏览" : "更新") + ":" + card.vodTime.substring(0, 10)
+            fontSize: 10
+            maxLines: 1
+            color: Theme.onSurfaceVariant
+        }
+        FText {
+            objectName: "cardSource"
+            width: parent.width
+            visible: card.cellType === 1 && card.vodTime === ""
+            text: card.sourceName
+            fontSize: 10
+            maxLines: 1
+            color: Theme.onSurfaceVariant
+        }
+    }
+}

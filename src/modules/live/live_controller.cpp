@@ -1,0 +1,220 @@
+#include "modules/live/live_controller.h"
+
+#include "base/controller_registry.h"
+#include "base/f_strorage.h"
+#include "base/http.h"
+#include "base/toast.h"
+#include "modules/setting/setting_controller.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QUrl>
+
+// The list is read from the body bytes; no text or JSON decoding by the client.
+static HttpOptions bodyOnly() {
+    HttpOptions options;
+    options.responseType = HttpResponseType::bytes;
+    return options;
+}
+
+LiveState::LiveState() { currentSource = LiveSource::defaultLiveSourceList().value(0); }
+
+LiveState *LiveState::instance() {
+    static LiveState *state = new LiveState();
+    return state;
+}
+
+LiveController::LiveController() {
+    connect(LiveState::instance(), &LiveState::currentSourceChanged, this, &LiveController::currentSourceChanged);
+}
+
+void LiveController::onInit() {
+    setCurrentSource(getOrPutController<SettingController>()->setModel().currentLiveSource);
+    m_sourceSubscription = connect(LiveState::instance(), &LiveState::currentSourceChanged, this, [this] {
+        SettingUpdate update;
+        update.currentLiveSource = currentSource();
+        SettingController::updateSetting(update);
+        spawn(getData());
+    });
+    getSource();
+    spawn(getData());
+}
+
+void LiveController::onClose() { disconnect(m_sourceSubscription); }
+
+LiveSource LiveController::currentSource() { return LiveState::instance()->currentSource; }
+
+void LiveController::setCurrentSource(const LiveSource &source) {
+    LiveState *s = LiveState::instance();
+    if (s->currentSource == source) return;
+    s->currentSource = source;
+    Q_EMIT s->currentSourceChanged();
+}
+
+void LiveController::getSource() {
+    FBox &box = FStrorage::liveSourceBox();
+    QList<LiveSource> list;
+    int damaged = 0;
+    for (int i = 0; i < box.length();) {
+        try {
+            list.append(LiveSource::fromJson(box.getAt(i)));
+            ++i;
+        } catch (const MivoError &e) {
+            // An entry this version cannot read is kept in the backup table, not lost.
+            box.quarantineAt(i, e.message());
+            ++damaged;
+        }
+    }
+    if (damaged > 0) Toast::showTopToast(QStringLiteral("有 %1 个已保存的直播源无法读取，已移入备份").arg(damaged));
+    if (list.isEmpty()) {
+        // A first start (or nothing left that reads): the default list, written at once.
+        m_sources = LiveSource::defaultLiveSourceList();
+        saveSource();
+        return;
+    }
+    m_sources = list;
+    Q_EMIT liveSourceListChanged();
+}
+
+void LiveController::saveSource() {
+    QList<Json> values;
+    values.reserve(m_sources.size());
+    for (const LiveSource &s : m_sources) values.append(s.toJson());
+    FStrorage::liveSourceBox().replaceAll(values);
+    Q_EMIT liveSourceListChanged();
+}
+
+void LiveController::moveItem(int from, int to) {
+    if (from < 0 || from >= m_sources.size() || to < 0) return;
+    LiveSource s = m_sources.takeAt(from);
+    m_sources.insert(qMin(to, int(m_sources.size())), s);
+    saveSource();
+}
+
+void LiveController::deleteItem(int index) {
+    if (index < 0 || index >= m_sources.size()) return;
+    m_sources.removeAt(index);
+    saveSource();
+}
+
+void LiveController::addSource(const QString &name, const QString &url, bool first) {
+    const LiveSource s{name, url, QString()};
+    if (first) m_sources.prepend(s);
+    else m_sources.append(s);
+    saveSource();
+}
+
+void LiveController::addLocalSource(const QString &name, const QString &content) {
+    m_sources.append(LiveSource{name, QString(), content});
+    saveSource();
+}
+
+bool LiveController::addLocalFile(const QString &pathOrUrl) {
+    const QUrl url(pathOrUrl);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) return false;
+    QStringDecoder decode(QStringDecoder::Utf8);
+    const QString text = decode(bytes);
+    if (decode.hasError()) return false;
+    addLocalSource(QFileInfo(path).fileName(), text);
+    return true;
+}
+
+QCoro::Task<void> LiveController::getData() {
+    setLoadState(LoadStateEnum::loading);
+    setShowGroupList({});
+    setHideGroupList({});
+    const LiveSource source = currentSource();
+    QList<M3U8Entry> list;
+    if (!source.url.isEmpty()) {
+        QPointer<LiveController> self(this);
+        const HttpResult result = co_await Http::share().get(source.url, false, bodyOnly());
+        if (!self) co_return;
+        if (!result.response || result.response->body.isEmpty()) {
+            // An empty body is a failure too: the error page, not the empty page.
+            const QString message = result.error ? result.error->message : QStringLiteral("empty body");
+            change(false, false, message);
+            Toast::showTopToast(QStringLiteral("资源获取失败"));
+            co_return;
+        }
+        list = parseLiveM3U8(QByteArrayView(result.response->body));
+    } else {
+        list = parseLiveM3U8(source.content);
+    }
+    if (list.isEmpty()) Toast::showTopToast(QStringLiteral("网络请求成功，数据解析为空。请检查数据是否为 m3u 格式。"));
+    configData(std::move(list));
+}
+
+QList<LiveGroup> LiveController::groupEntries(QList<M3U8Entry> list) {
+    static const QString other = QStringLiteral("其他");
+    QList<LiveGroup> groups;
+    QHash<QString, qsizetype> indexOf;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        M3U8Entry &entry = list[i];
+        const QString &group = entry.groupTitle ? *entry.groupTitle : other;
+        if (!entry.tvgName) entry.tvgName = QStringLiteral("未知") + QString::number(i);
+        auto it = indexOf.constFind(group);
+        if (it == indexOf.cend()) {
+            it = indexOf.insert(group, groups.size());
+            groups.append(LiveGroup{group, {}});
+        }
+        groups[*it].entries.append(std::move(entry));
+    }
+    return groups;
+}
+
+void LiveController::configData(QList<M3U8Entry> list) {
+    const bool empty = list.isEmpty();
+    // The groups first, so whoever reacts to the new load state finds them in place.
+    setShowGroupList(groupEntries(std::move(list)));
+    change(true, empty, std::nullopt);
+}
+
+static bool hasGroup(const QList<LiveGroup> &list, const QString &name) {
+    return std::any_of(list.begin(), list.end(), [&](const LiveGroup &g) { return g.name == name; });
+}
+
+void LiveController::hideGroup(int index) {
+    if (index < 0 || index >= m_showGroups.size()) return;
+    QList<LiveGroup> shown = m_showGroups;
+    const LiveGroup group = shown.takeAt(index);
+    setShowGroupList(shown);
+    if (!hasGroup(m_hideGroups, group.name)) setHideGroupList(m_hideGroups + QList<LiveGroup>{group});
+}
+
+void LiveController::showGroup(int index) {
+    if (index < 0 || index >= m_hideGroups.size()) return;
+    QList<LiveGroup> hidden = m_hideGroups;
+    const LiveGroup group = hidden.takeAt(index);
+    setHideGroupList(hidden);
+    if (!hasGroup(m_showGroups, group.name)) setShowGroupList(m_showGroups + QList<LiveGroup>{group});
+}
+
+void LiveController::setShowGroupList(QList<LiveGroup> groups) {
+    if (groups.isEmpty() && m_showGroups.isEmpty()) return;
+    m_showGroups = std::move(groups);
+    Q_EMIT showGroupListChanged();
+}
+
+void LiveController::setHideGroupList(QList<LiveGroup> groups) {
+    if (groups.isEmpty() && m_hideGroups.isEmpty()) return;
+    m_hideGroups = std::move(groups);
+    Q_EMIT hideGroupListChanged();
+}
+
+template <class T> static QVariantList variantList(const QList<T> &list) {
+    QVariantList out;
+    out.reserve(list.size());
+    for (const T &v : list) out.append(QVariant::fromValue(v));
+    return out;
+}
+
+QVariantList LiveController::liveSourceListValue() const { return variantList(m_sources); }
+QVariantList LiveController::showGroupListValue() const { return variantList(m_showGroups); }
+QVariantList LiveController::hideGroupListValue() const { return variantList(m_hideGroups); }
