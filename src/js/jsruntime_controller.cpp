@@ -144,35 +144,35 @@ void JSRuntimeController::installGlobals() {
     installChannel(global);
 }
 
+// One console line: the arguments joined by blanks; plain objects and arrays as JSON, everything
+// else (text, numbers, errors, dates) as its string form.
+static QString consoleText(JSContextRef ctx, size_t argc, const JSValueRef argv[]) {
+    QStringList parts;
+    for (size_t i = 0; i < argc; ++i) {
+        JSObjectRef object = jsc::asObject(ctx, argv[i]);
+        const QString text = jsc::toQString(ctx, argv[i]);
+        if (object && !JSObjectIsFunction(ctx, object) && (JSValueIsArray(ctx, argv[i]) || text.startsWith(QLatin1String("[object")))) {
+            if (auto jsonText = jsc::toJsonText(ctx, argv[i])) {
+                parts << QString::fromUtf8(*jsonText);
+                continue;
+            }
+        }
+        parts << text;
+    }
+    return parts.join(u' ');
+}
+
 void JSRuntimeController::installConsole(JSObjectRef global) {
     JSObjectRef console = JSObjectMake(m_ctx, nullptr, nullptr);
     for (const char *level : {"log", "info", "warn", "error", "debug"}) {
         const QString levelName = QString::fromLatin1(level);
-        jsc::setProperty(m_ctx, console, level,
-                         jsc::makeFunction(m_ctx, [this, levelName](JSContextRef ctx, JSObjectRef, size_t argc, const JSValueRef argv[], JSValueRef *) -> JSValueRef {
-                             QStringList parts;
-                             for (size_t i = 0; i < argc; ++i) {
-                                 JSValueRef v = argv[i];
-                                 JSObjectRef object = jsc::asObject(ctx, v);
-                                 // Plain objects and arrays print as JSON, everything else as its text.
-                                 if (object && !JSObjectIsFunction(ctx, object)) {
-                                     const QString text = jsc::toQString(ctx, v);
-                                     if (!text.startsWith(QLatin1String("[object")) && !JSValueIsArray(ctx, v)) {
-                                         parts << text; // Error, Date and the like
-                                         continue;
-                                     }
-                                     if (auto jsonText = jsc::toJsonText(ctx, v)) {
-                                         parts << QString::fromUtf8(*jsonText);
-                                         continue;
-                                     }
-                                 }
-                                 parts << jsc::toQString(ctx, v);
-                             }
-                             const QString text = parts.join(u' ');
-                             if (m_consoleSink) m_consoleSink(levelName, text);
-                             else if (Config::isDebug) mivoPrint(QStringLiteral("[js %1] %2").arg(levelName, text));
-                             return nullptr;
-                         }));
+        auto print = [this, levelName](JSContextRef ctx, JSObjectRef, size_t argc, const JSValueRef argv[], JSValueRef *) -> JSValueRef {
+            const QString text = consoleText(ctx, argc, argv);
+            if (m_consoleSink) m_consoleSink(levelName, text);
+            else if (Config::isDebug) mivoPrint(QStringLiteral("[js %1] %2").arg(levelName, text));
+            return nullptr;
+        };
+        jsc::setProperty(m_ctx, console, level, jsc::makeFunction(m_ctx, print));
     }
     jsc::setProperty(m_ctx, global, "console", console);
 }

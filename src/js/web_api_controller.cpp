@@ -7,7 +7,6 @@
 #include "base/f_strorage.h"
 #include "js/jsruntime_controller.h"
 
-#include <QPointer>
 #include <QRegularExpression>
 
 namespace {
