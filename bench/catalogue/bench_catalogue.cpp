@@ -83,10 +83,16 @@ int main(int argc, char **argv) {
     const int count = intOption(args, "--sources", 50);
     const int delayMs = intOption(args, "--delay-ms", 200);
     const int rounds = intOption(args, "--rounds", 5);
+    // Real sources live on different hosts; the HTTP stack keeps at most six connections per host,
+    // so each source gets its own loopback address (127.0.0.2, ...) unless --one-host is given.
+    const bool oneHost = args.contains("--one-host");
 
     QProcess site;
     site.setProgram(QStringLiteral(MIVO_DEMO_SITE_BIN));
-    site.setArguments({"--port", "0", "--host", "127.0.0.1"});
+    QStringList siteArgs{"--port", "0", "--host", "127.0.0.1"};
+    if (!oneHost)
+        for (int n = 0; n < count; ++n) siteArgs << "--also-on" << QStringLiteral("127.0.0.%1").arg(2 + n);
+    site.setArguments(siteArgs);
     site.start();
     if (!site.waitForReadyRead(10000)) {
         std::fprintf(stderr, "the demo site did not start\n");
@@ -99,7 +105,9 @@ int main(int argc, char **argv) {
     for (int n = 0; n < count; ++n) {
         VideoHostSource s;
         s.name = QStringLiteral("delay %1").arg(n);
-        s.api = QStringLiteral("%1/vod/delay%2-%3/api.php/provide/vod").arg(base).arg(delayMs).arg(n);
+        QString host = base;
+        if (!oneHost) host.replace("127.0.0.1", QStringLiteral("127.0.0.%1").arg(2 + n));
+        s.api = QStringLiteral("%1/vod/delay%2-%3/api.php/provide/vod").arg(host).arg(delayMs).arg(n);
         sources.append(s);
     }
 

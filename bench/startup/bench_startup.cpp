@@ -1,59 +1,128 @@
-// Launches the client and the minimal window alternately and times each from process start to
-// its "first-frame" line. Prints medians and the ratio. Usage: bench_startup [runs] [-- client args]
+// Launches the client and a minimal Qt Quick window (same OpenGL scene graph) alternately and
+// times each from process start to its first frame. With --grid the client runs against the demo
+// site and is timed to the first frame that shows a filled category grid, and the proportional set
+// size (PSS) of both processes is read 3 s after that frame.
+// Usage (under a display, e.g. xvfb-run): bench_startup [--grid] [runs]
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-static double launch(const QString &program, const QStringList &args) {
+namespace {
+
+struct Launch {
+    double ms = -1;
+    double pssMiB = -1;
+};
+
+double pssOf(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("Pss:")) return line.mid(4).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+Launch launch(const QString &program, const QStringList &args, const QByteArray &marker, bool measurePss,
+              const QProcessEnvironment &env) {
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("MIVO_REPORT_FIRST_FRAME", "exit");
     p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer t;
     t.start();
     p.start(program, args);
     QByteArray out;
-    while (!out.contains("first-frame") && p.waitForReadyRead(20000)) out += p.readAllStandardOutput();
-    const double ms = double(t.nsecsElapsed()) / 1e6;
-    p.waitForFinished(5000);
-    if (!out.contains("first-frame")) {
+    while (!out.contains(marker) && p.waitForReadyRead(30000)) out += p.readAllStandardOutput();
+    Launch result;
+    if (!out.contains(marker)) {
         std::fprintf(stderr, "%s showed no frame: %s\n", qPrintable(program), p.readAllStandardError().constData());
-        return -1;
+        p.kill();
+        p.waitForFinished();
+        return result;
     }
-    return ms;
+    result.ms = double(t.nsecsElapsed()) / 1e6;
+    if (measurePss) {
+        QThread::msleep(3000);
+        result.pssMiB = pssOf(p.processId());
+    }
+    p.kill();
+    p.waitForFinished(5000);
+    return result;
 }
 
-static double median(std::vector<double> v) {
+double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
+QByteArray deploymentFor(const QString &base) {
+    auto vod = [&](const char *key) { return (base + "/vod/" + key + "/api.php/provide/vod").toUtf8(); };
+    return "{\"videoSources\":[{\"name\":\"演示影院\",\"api\":\"" + vod("a") + "\"},{\"name\":\"演示影视\",\"api\":\"" + vod("b") +
+           "\"},{\"name\":\"演示资源\",\"api\":\"" + vod("c") + "\"},{\"name\":\"演示剧场\",\"api\":\"" + vod("d") +
+           "\"},{\"name\":\"区域限制源\",\"api\":\"" + vod("forbidden") + "\"},{\"name\":\"慢速源\",\"api\":\"" + vod("slow") +
+           "\"}],\"liveSources\":[{\"name\":\"1\",\"url\":\"" + base.toUtf8() + "/live/demo.m3u\"},{\"name\":\"2\",\"url\":\"" +
+           base.toUtf8() + "/live/demo.txt\"},{\"name\":\"3\",\"url\":\"" + base.toUtf8() + "/live/mixed.m3u\"},{\"name\":\"4\",\"url\":\"" +
+           base.toUtf8() + "/live/sports.m3u\"}],\"suggestUrl\":\"" + base.toUtf8() + "/suggest\",\"updateManifestUrl\":\"" +
+           base.toUtf8() + "/update/manifest.json\",\"ipv6TestUrl\":\"" + base.toUtf8() + "/ipv6\",\"feedbackUrl\":\"" +
+           base.toUtf8() + "/feedback\",\"proxyBindAddress\":\"127.0.0.1\"}";
+}
+
+} // namespace
+
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    const int runs = args.isEmpty() ? 9 : args.takeFirst().toInt();
-    QStringList extra;
-    const qsizetype dd = args.indexOf("--");
-    if (dd >= 0) extra = args.mid(dd + 1);
+    const bool grid = args.removeAll(QStringLiteral("--grid")) > 0;
+    const int runs = args.isEmpty() ? 9 : args.first().toInt();
 
-    std::vector<double> client, minimal;
+    QProcess demo;
+    QTemporaryDir work;
+    QStringList clientArgs;
+    if (grid) {
+        demo.start(DEMO_SITE, {"--port", "0"});
+        if (!demo.waitForReadyRead(10000)) return 1;
+        const QString line = QString::fromUtf8(demo.readLine()).trimmed();
+        const QString base = line.mid(line.indexOf("http://"));
+        QFile f(work.filePath("deployment.json"));
+        f.open(QIODevice::WriteOnly);
+        f.write(deploymentFor(base));
+        f.close();
+        clientArgs << "--deployment" << f.fileName();
+    }
+
+    QProcessEnvironment clientEnv = QProcessEnvironment::systemEnvironment();
+    clientEnv.insert("MIVO_REPORT_FIRST_FRAME", grid ? "grid" : "exit");
+    QProcessEnvironment minimalEnv = QProcessEnvironment::systemEnvironment();
+    if (grid) minimalEnv.insert("MINIMAL_STAY", "1");
+
+    std::vector<double> client, minimal, clientPss, minimalPss;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir data; // a fresh data directory: a true first start each time
-        const double c = launch(MIVO_APP, QStringList{"--data-dir", data.path()} + extra);
-        const double m = launch(MINIMAL_APP, {});
-        if (c < 0 || m < 0) return 1;
-        client.push_back(c);
-        minimal.push_back(m);
+        const Launch c = launch(MIVO_APP, QStringList{"--data-dir", data.path()} + clientArgs, grid ? "grid-frame" : "first-frame",
+                                grid, clientEnv);
+        const Launch m = launch(MINIMAL_APP, {}, "first-frame", grid, minimalEnv);
+        if (c.ms < 0 || m.ms < 0) return 1;
+        client.push_back(c.ms);
+        minimal.push_back(m.ms);
+        clientPss.push_back(c.pssMiB);
+        minimalPss.push_back(m.pssMiB);
     }
     const double c = median(client), m = median(minimal);
-    std::printf("runs: %d\nminimal Qt Quick window: median %.1f ms\nmivo_video first frame:  median %.1f ms\nratio: %.2fx\n", runs, m,
-                c, c / m);
+    std::printf("runs: %d\nminimal Qt Quick window, first frame: median %.1f ms\n", runs, m);
+    std::printf("mivo_video, %s: median %.1f ms\nratio: %.2fx\n", grid ? "first frame of a filled category grid" : "first frame", c, c / m);
+    if (grid) {
+        const double cp = median(clientPss), mp = median(minimalPss);
+        std::printf("PSS 3 s later: mivo_video %.1f MiB, minimal window %.1f MiB, ratio %.2fx\n", cp, mp, cp / mp);
+    }
+    if (grid) {
+        demo.kill();
+        demo.waitForFinished();
+    }
     return 0;
 }

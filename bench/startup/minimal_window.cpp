@@ -20,7 +20,8 @@ int main(int argc, char **argv) {
         done = true;
         std::puts("first-frame");
         std::fflush(stdout);
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        // MINIMAL_STAY keeps the window up (for memory readings); otherwise it quits.
+        if (!qEnvironmentVariableIsSet("MINIMAL_STAY")) QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     });
     return app.exec();
 }

@@ -31,6 +31,8 @@ int main(int argc, char *argv[]) {
 
     // Interface bindings. The scene graph runs on OpenGL (the video view renders through it).
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    // Small CJK text is sharper and far lighter drawn as native glyphs than as distance fields.
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("mivo_video"));
     QGuiApplication::setOrganizationName(QStringLiteral("mivo"));

@@ -5,18 +5,18 @@
 #include "base/errors.h"
 #include "base/f_strorage.h"
 #include "base/controller_registry.h"
-#include "base/ui/controller_factories.h"
-#include "base/ui/image_cache_factory.h"
-#include "base/ui/spatial_navigator.h"
+#include "base/ui/app_loader.h"
 #include "js/jsruntime_controller.h"
 #include "modules/home/home_controller.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -33,9 +33,8 @@ QCoro::Task<void> Startup::run() {
     // Stored record types.
     HomeController::registerRecordTypes();
 
-    // The remote's select key (and Return/Enter) activates the focused control; the arrow keys move
-    // the focus. Installed on the root window as soon as it exists.
-    // The application root.
+    // The application root, with the remote's select key bound to the focused control's activate
+    // action (installed on the root window as soon as it exists).
     runRoot();
     co_return;
 }
@@ -46,28 +45,37 @@ void Startup::initialiseStore() {
 }
 
 void Startup::runRoot() {
-    registerControllerFactories();
     m_engine = new QQmlApplicationEngine(qApp);
-    m_engine->setNetworkAccessManagerFactory(new ImageCacheFactory());
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-    m_engine->load(QUrl(QStringLiteral("qrc:/Mivo/MyApp.qml")));
-    if (m_engine->rootObjects().isEmpty()) throw MivoError(QStringLiteral("the application root could not be created"));
-    if (auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first())) SpatialNavigator::install(window);
+    if (!AppLoader::load(*m_engine)) throw MivoError(QStringLiteral("the application root could not be created"));
     reportFirstFrame();
 }
 
+static bool hasVisibleItem(QQuickItem *item, const QString &name) {
+    if (!item->isVisible()) return false;
+    if (item->objectName() == name) return true;
+    const auto children = item->childItems();
+    return std::any_of(children.begin(), children.end(), [&](QQuickItem *c) { return hasVisibleItem(c, name); });
+}
+
 void Startup::reportFirstFrame() {
-    // For start-up measurements: MIVO_REPORT_FIRST_FRAME=1 prints "first-frame" on standard output
-    // when the window has shown its first frame; "exit" also quits then.
+    // For start-up measurements, MIVO_REPORT_FIRST_FRAME prints a line on standard output at the
+    // first frame ("first-frame") or, with "grid" in its value, at the first frame that shows a
+    // video card ("grid-frame"); with "exit" in its value the client quits right after.
     const QByteArray mode = qgetenv("MIVO_REPORT_FIRST_FRAME");
     if (mode.isEmpty()) return;
     auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
     if (!window) return;
+    const bool grid = mode.contains("grid");
+    const bool quit = mode.contains("exit");
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [connection, mode] {
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [connection, window, grid, quit] {
+        if (grid) {
+            // The card was in the scene graph of the frame just shown.
+            if (!hasVisibleItem(window->contentItem(), QStringLiteral("videoCard_0"))) return;
+        }
         QObject::disconnect(*connection);
-        std::fputs("first-frame\n", stdout);
+        std::fputs(grid ? "grid-frame\n" : "first-frame\n", stdout);
         std::fflush(stdout);
-        if (mode == "exit") QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        if (quit) QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     });
 }

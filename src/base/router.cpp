@@ -75,3 +75,10 @@ QStringList Router::routeStack() const {
     for (const Entry &e : m_stack) out << e.route;
     return out;
 }
+
+void Router::clear() {
+    m_stack.clear();
+    m_overlays.clear();
+    m_view = nullptr;
+    Q_EMIT depthChanged();
+}

@@ -47,6 +47,8 @@ public:
     QString currentRoute() const { return m_stack.isEmpty() ? QString() : m_stack.last().route; }
     QString currentId() const { return m_stack.isEmpty() ? QString() : m_stack.last().id; }
     QStringList routeStack() const;
+    // Forgets the stack and overlays (a fresh run in tests); closes nothing.
+    void clear();
 
 Q_SIGNALS:
     void pushed(const QString &id, const QString &route, const QVariantMap &properties);

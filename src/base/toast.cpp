@@ -1,8 +1,31 @@
 #include "base/toast.h"
 
 #include <QCoroSignal>
+#include <QTimer>
 
 #include <cstdio>
+
+QVariant ToastListModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_items.size()) return {};
+    const Item &i = m_items[index.row()];
+    return role == MessageRole ? QVariant(i.message) : role == AlignmentRole ? QVariant(i.alignment) : QVariant();
+}
+
+void ToastListModel::add(const QString &message, int alignment, int milliseconds) {
+    const int id = m_next++;
+    beginInsertRows({}, int(m_items.size()), int(m_items.size()));
+    m_items.append({id, message, alignment});
+    endInsertRows();
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, this, [this, id] {
+        for (int row = 0; row < m_items.size(); ++row) {
+            if (m_items[row].id != id) continue;
+            beginRemoveRows({}, row, row);
+            m_items.removeAt(row);
+            endRemoveRows();
+            return;
+        }
+    });
+}
 
 Toast *Toast::instance() {
     static Toast *toast = new Toast();
@@ -24,6 +47,7 @@ void Toast::showToast(const QString &message, Alignment alignment, std::optional
     const int ms = seconds ? int(*seconds * 1000) : 2000;
     Toast *t = instance();
     t->record(QStringLiteral("toast"), message, ms);
+    if (t->m_presenter) t->m_toasts.add(message, int(alignment), ms);
     Q_EMIT t->toastRequested(message, int(alignment), ms);
 }
 

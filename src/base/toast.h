@@ -5,6 +5,7 @@
 
 #include "base/async.h"
 
+#include <QAbstractListModel>
 #include <QJSValue>
 #include <QObject>
 #include <QQmlEngine>
@@ -13,10 +14,35 @@
 
 #include <optional>
 
+// The toasts on screen, each removed when its time is up (wall-clock timers: the interface's
+// animation clock can run ahead of real time).
+class ToastListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by Toast")
+public:
+    enum Role { MessageRole = Qt::UserRole + 1, AlignmentRole };
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_items.size()); }
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override { return {{MessageRole, "message"}, {AlignmentRole, "alignment"}}; }
+    void add(const QString &message, int alignment, int milliseconds);
+
+private:
+    struct Item {
+        int id;
+        QString message;
+        int alignment;
+    };
+    QList<Item> m_items;
+    int m_next = 1;
+};
+
 class Toast : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_PROPERTY(ToastListModel *toasts READ toasts CONSTANT)
 public:
     enum Alignment { TopCenter, Center, BottomCenter, CenterRight };
     Q_ENUM(Alignment)
@@ -67,6 +93,8 @@ public:
     Q_INVOKABLE void finishAlert(int id, int index);
     Q_INVOKABLE void finishInput(int id, bool accepted, const QString &text);
 
+    ToastListModel *toasts() { return &m_toasts; }
+
     // What was shown in this run (newest last), for diagnostics and tests.
     const QList<Record> &history() const { return m_history; }
     void clearHistory() { m_history.clear(); }
@@ -86,6 +114,7 @@ private:
     Toast() = default;
     void record(const QString &kind, const QString &text, int ms = 0, const QString &tag = {});
     QObject *m_presenter = nullptr;
+    ToastListModel m_toasts{this};
     QList<Record> m_history;
     int m_nextId = 1;
 };

@@ -6,6 +6,10 @@
 
 #include <QGuiApplication>
 #include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(MivoCorePlugin)
+Q_IMPORT_QML_PLUGIN(MivoPlugin)
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -73,9 +73,25 @@ bool DemoServer::start(const QHostAddress &host, quint16 port, QString *error) {
     }
     bind(tcp);
     const QString hostText = host.protocol() == QAbstractSocket::IPv6Protocol ? "[" + host.toString() + "]" : host.toString();
-    m_base = QStringLiteral("http://%1:%2").arg(hostText).arg(tcp->serverPort());
+    m_port = tcp->serverPort();
+    m_base = QStringLiteral("http://%1:%2").arg(hostText).arg(m_port);
     m_hls = std::make_unique<HlsWorld>(m_base);
     m_catalog = std::make_unique<VodCatalog>(m_base, *m_hls);
+    return true;
+}
+
+bool DemoServer::listenAlso(const QHostAddress &host, QString *error) {
+    if (!host.isLoopback()) {
+        *error = QStringLiteral("only loopback addresses");
+        return false;
+    }
+    auto *tcp = new QTcpServer(this);
+    if (!tcp->listen(host, m_port)) {
+        *error = tcp->errorString();
+        delete tcp;
+        return false;
+    }
+    bind(tcp);
     return true;
 }
 

@@ -19,6 +19,9 @@ public:
 
     // Listens on host:port (0 = a free port); returns false with a reason when that fails.
     bool start(const QHostAddress &host, quint16 port, QString *error);
+    // Also answers on another loopback address at the same port (benchmarks that need many hosts).
+    bool listenAlso(const QHostAddress &host, QString *error);
+    quint16 port() const { return m_port; }
     QString base() const { return m_base; }
 
     // The routing, without the network: used by the server for every request.
@@ -38,6 +41,7 @@ private:
 
     int m_slowMs;
     QString m_base;
+    quint16 m_port = 0;
     std::unique_ptr<HlsWorld> m_hls;
     std::unique_ptr<VodCatalog> m_catalog;
 };

@@ -18,7 +18,8 @@ int main(int argc, char **argv) {
     QCommandLineOption portOption("port", "Port to listen on; 0 picks a free one.", "N", "17890");
     QCommandLineOption hostOption("host", "Address to listen on.", "ADDR", "127.0.0.1");
     QCommandLineOption slowOption("slow-ms", "Delay of the slow source in milliseconds.", "N", "3000");
-    parser.addOptions({portOption, hostOption, slowOption});
+    QCommandLineOption alsoOption("also-on", "Also answer on this loopback address (same port); repeatable.", "ADDR");
+    parser.addOptions({portOption, hostOption, slowOption, alsoOption});
     parser.process(app);
 
     bool portOk = false, slowOk = false;
@@ -35,6 +36,12 @@ int main(int argc, char **argv) {
     if (!server.start(host, quint16(port), &error)) {
         std::fprintf(stderr, "mivo-demo-site: cannot listen on %s:%u: %s\n", qPrintable(host.toString()), port, qPrintable(error));
         return 1;
+    }
+    for (const QString &extra : parser.values(alsoOption)) {
+        if (!server.listenAlso(QHostAddress(extra), &error)) {
+            std::fprintf(stderr, "mivo-demo-site: cannot also listen on %s: %s\n", qPrintable(extra), qPrintable(error));
+            return 1;
+        }
     }
     std::printf("listening on %s\n", qPrintable(server.base()));
     std::fflush(stdout);

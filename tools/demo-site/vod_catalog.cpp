@@ -191,6 +191,26 @@ VodCatalog::VodCatalog(const QString &base, const HlsWorld &hls) : m_base(base),
     buildB();
     buildC();
     buildD();
+    buildBig();
+}
+
+// "big": one category of 600 videos (30 pages), for scrolling long grids.
+void VodCatalog::buildBig() {
+    VodSource src;
+    src.key = "big";
+    src.name = "演示大片库";
+    src.classes = Json::array({category("1", "电影")});
+    const QList<VideoPlan> base = plansOfA();
+    for (int i = 0; i < 600; ++i) {
+        VideoPlan v = base.at(i % base.size());
+        v.id = QString::number(50001 + i);
+        v.name = v.name + QStringLiteral(" %1").arg(i + 1);
+        v.typeId = "1";
+        v.typeName = "电影";
+        v.time = timeAt(i, 0);
+        src.videos << makeVideo(v, m_base, m_hls);
+    }
+    m_sources.insert(src.key, src);
 }
 
 void VodCatalog::buildA() {

@@ -45,6 +45,7 @@ private:
     void buildB();
     void buildC();
     void buildD();
+    void buildBig();
 
     QString m_base;
     const HlsWorld &m_hls;

@@ -98,45 +98,65 @@ QQuickItem *SpatialNavigator::move(Direction direction) {
         }
     } else {
         const QRectF from = sceneRect(current);
-        double bestScore = std::numeric_limits<double>::max();
+        // Items in line with the current one (overlapping it across the direction of travel) come
+        // first, nearest first and then in reading order; otherwise the nearest by a distance that
+        // weighs the travel direction most.
+        bool bestBeam = false;
+        double bestMajor = 0, bestOrder = 0, bestScore = std::numeric_limits<double>::max();
         for (QQuickItem *c : all) {
             if (c == current || current->isAncestorOf(c) || c->isAncestorOf(current)) continue;
             const QRectF to = sceneRect(c);
-            double major = 0, minor = 0;
+            double major = 0, minor = 0, order = 0;
             bool beam = false;
+            const bool horizontal = direction == Direction::left || direction == Direction::right;
             switch (direction) {
             case Direction::right:
                 if (to.center().x() <= from.center().x() + 0.5 || to.right() <= from.right() - 0.5) continue;
                 major = std::max(0.0, to.left() - from.right());
-                minor = std::abs(to.center().y() - from.center().y());
-                beam = to.top() < from.bottom() && to.bottom() > from.top();
                 break;
             case Direction::left:
                 if (to.center().x() >= from.center().x() - 0.5 || to.left() >= from.left() + 0.5) continue;
                 major = std::max(0.0, from.left() - to.right());
-                minor = std::abs(to.center().y() - from.center().y());
-                beam = to.top() < from.bottom() && to.bottom() > from.top();
                 break;
             case Direction::down:
                 if (to.center().y() <= from.center().y() + 0.5 || to.bottom() <= from.bottom() - 0.5) continue;
                 major = std::max(0.0, to.top() - from.bottom());
-                minor = std::abs(to.center().x() - from.center().x());
-                beam = to.left() < from.right() && to.right() > from.left();
                 break;
             case Direction::up:
                 if (to.center().y() >= from.center().y() - 0.5 || to.top() >= from.top() + 0.5) continue;
                 major = std::max(0.0, from.top() - to.bottom());
-                minor = std::abs(to.center().x() - from.center().x());
-                beam = to.left() < from.right() && to.right() > from.left();
                 break;
             }
-            // Items in line with the current one win over diagonal ones; then nearest first.
-            const double score = (beam ? 0.0 : 1e9) + 13.0 * major * major + minor * minor;
-            if (score < bestScore) {
-                bestScore = score;
-                best = c;
+            if (horizontal) {
+                beam = to.top() < from.bottom() && to.bottom() > from.top();
+                minor = std::abs(to.center().y() - from.center().y());
+                order = to.top();
+            } else {
+                beam = to.left() < from.right() && to.right() > from.left();
+                minor = std::abs(to.center().x() - from.center().x());
+                order = to.left();
+            }
+            if (beam) {
+                // Rows closer than a few pixels count as the same row.
+                const bool better = !bestBeam || major < bestMajor - 4 || (std::abs(major - bestMajor) <= 4 && order < bestOrder);
+                if (better) {
+                    bestBeam = true;
+                    bestMajor = major;
+                    bestOrder = order;
+                    best = c;
+                }
+            } else if (!bestBeam) {
+                const double score = 13.0 * major * major + minor * minor;
+                if (score < bestScore) {
+                    bestScore = score;
+                    best = c;
+                }
             }
         }
+    }
+    if (qEnvironmentVariableIsSet("MIVO_DEBUG_FOCUS")) {
+        for (QQuickItem *c : all) qInfo() << "candidate" << c << sceneRect(c);
+        qInfo() << "from" << current << (current ? sceneRect(current) : QRectF()) << "to" << best;
     }
     if (best) {
         best->forceActiveFocus(Qt::TabFocusReason);

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 
 // A network image through the disk cache: placeholder while loading or without an address, an
 // error icon that retries (dropping the failed cache entry) when tapped, a 1-second fade-in.
@@ -27,23 +28,26 @@ Item {
         asynchronous: true
         cache: true
         smooth: true
-        sourceSize.width: Math.max(1, root.width) * 2
+        sourceSize.width: Math.max(1, root.width) * Screen.devicePixelRatio
         opacity: status === Image.Ready ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 1000 } }
     }
 
-    Icon {
-        objectName: "imageError"
+    // The error icon exists only after a failure; tapping it drops the cache entry and reloads.
+    Loader {
         anchors.centerIn: parent
-        visible: image.status === Image.Error
-        name: "broken_image"
-        size: Math.min(32, root.width / 2)
-        color: Theme.onSurfaceVariant
-        TapHandler {
-            onTapped: {
-                ImageCacheTools.remove(root.url)
-                image.source = ""
-                image.source = root.url
+        active: image.status === Image.Error
+        sourceComponent: Icon {
+            objectName: "imageError"
+            name: "broken_image"
+            size: Math.min(32, root.width / 2)
+            color: Theme.onSurfaceVariant
+            TapHandler {
+                onTapped: {
+                    ImageCacheTools.remove(root.url)
+                    image.source = ""
+                    image.source = root.url
+                }
             }
         }
     }

@@ -17,6 +17,7 @@ GridView {
     signal loadMore()
 
     keyNavigationEnabled: false
+    reuseItems: true
     boundsBehavior: Flickable.DragOverBounds
     cacheBuffer: 800
     clip: true

@@ -7,38 +7,38 @@ import MivoCore
 // and the source-list link dialog. Dialogs and panels take the back action (they register with the
 // Router); those placed in the navigation stack hide while a screen is pushed above them.
 Item {
-    id: layer
+    id: presenter
     anchors.fill: parent
     z: 1000
 
-    Component.onCompleted: Toast.attachPresenter(layer)
+    Component.onCompleted: Toast.attachPresenter(presenter)
 
     // ---------------------------------------------------------------- toasts
-    ListModel { id: toastModel }
+    readonly property var toastModel: Toast.toasts
 
     Column {
         id: topToasts
-        objectName: "toastColumn"
-        anchors.horizontalCenter: parent.horizontalCenter
+        objectName: "topToasts"
+        width: presenter.width
         y: 48
         spacing: 8
         z: 2000
         Repeater {
-            model: toastModel
+            model: presenter.toastModel
             delegate: Rectangle {
                 required property string message
                 required property int alignment
-                objectName: "toast"
+                objectName: "toastItem"
                 visible: alignment !== 1
-                anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
-                width: Math.min(toastText.implicitWidth + 32, layer.width - 48)
+                x: (presenter.width - width) / 2
+                width: Math.min(toastText.implicitWidth + 32, presenter.width - 48)
                 height: toastText.implicitHeight + 20
                 radius: 10
                 color: Qt.rgba(0.12, 0.12, 0.12, 0.92)
                 Text {
                     id: toastText
                     anchors.centerIn: parent
-                    width: Math.min(implicitWidth, layer.width - 80)
+                    width: Math.min(implicitWidth, presenter.width - 80)
                     text: message
                     color: "white"
                     wrapMode: Text.Wrap
@@ -51,16 +51,18 @@ Item {
     }
     // Centre-aligned toasts.
     Column {
-        anchors.centerIn: parent
+        width: presenter.width
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 8
         z: 2000
         Repeater {
-            model: toastModel
+            model: presenter.toastModel
             delegate: Rectangle {
                 required property string message
                 required property int alignment
                 visible: alignment === 1
-                width: visible ? Math.min(centerText.implicitWidth + 32, layer.width - 48) : 0
+                x: (presenter.width - width) / 2
+                width: visible ? Math.min(centerText.implicitWidth + 32, presenter.width - 48) : 0
                 height: visible ? centerText.implicitHeight + 20 : 0
                 radius: 10
                 color: Qt.rgba(0.12, 0.12, 0.12, 0.92)
@@ -75,20 +77,6 @@ Item {
             }
         }
     }
-
-    Component {
-        id: toastTimer
-        Timer {
-            property int uid
-            running: true
-            onTriggered: {
-                for (let i = 0; i < toastModel.count; ++i)
-                    if (toastModel.get(i).uid === uid) { toastModel.remove(i); break }
-                destroy()
-            }
-        }
-    }
-    property int nextUid: 1
 
     // ---------------------------------------------------------------- busy panel
     Popup {
@@ -140,8 +128,9 @@ Item {
             objectName: "alertDialog"
             parent: Overlay.overlay
             anchors.centerIn: parent
-            width: Math.min(360, layer.width - 48)
+            width: Math.min(360, presenter.width - 48)
             modal: true
+            focus: true
             visible: false
             closePolicy: Popup.CloseOnEscape
             padding: 0
@@ -177,9 +166,10 @@ Item {
                     }
                 }
             }
-            onOpened: { layer.opened(alert); forceActiveFocus() }
+            onAboutToShow: presenter.opened(alert)
+            onOpened: forceActiveFocus()
             onClosed: {
-                layer.closed(alert)
+                presenter.closed(alert)
                 Toast.finishAlert(requestId, result)
                 destroy()
             }
@@ -202,12 +192,13 @@ Item {
             property int routeDepth: Router.depth
             objectName: "present_" + tag
             parent: Overlay.overlay
-            width: layer.width * widthScale
-            height: layer.height * heightScale
-            x: alignment === Toast.CenterRight ? layer.width - width : (layer.width - width) / 2
-            y: alignment === Toast.Center || alignment === Toast.CenterRight ? (layer.height - height) / 2
-               : alignment === Toast.TopCenter ? 0 : layer.height - height
+            width: presenter.width * widthScale
+            height: presenter.height * heightScale
+            x: alignment === Toast.CenterRight ? presenter.width - width : (presenter.width - width) / 2
+            y: alignment === Toast.Center || alignment === Toast.CenterRight ? (presenter.height - height) / 2
+               : alignment === Toast.TopCenter ? 0 : presenter.height - height
             modal: true
+            focus: true
             visible: false
             closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
             padding: 0
@@ -216,8 +207,8 @@ Item {
             enter: Transition {
                 NumberAnimation {
                     property: panel.alignment === Toast.Center ? "opacity" : (panel.alignment === Toast.CenterRight ? "x" : "y")
-                    from: panel.alignment === Toast.Center ? 0 : (panel.alignment === Toast.CenterRight ? layer.width : layer.height)
-                    to: panel.alignment === Toast.Center ? 1 : (panel.alignment === Toast.CenterRight ? layer.width - panel.width : layer.height - panel.height)
+                    from: panel.alignment === Toast.Center ? 0 : (panel.alignment === Toast.CenterRight ? presenter.width : presenter.height)
+                    to: panel.alignment === Toast.Center ? 1 : (panel.alignment === Toast.CenterRight ? presenter.width - panel.width : presenter.height - panel.height)
                     duration: 220
                     easing.type: Easing.OutCubic
                 }
@@ -245,9 +236,9 @@ Item {
                     sourceComponent: panel.content
                 }
             }
-            onOpened: layer.opened(panel)
+            onAboutToShow: presenter.opened(panel)
             onClosed: {
-                layer.closed(panel)
+                presenter.closed(panel)
                 if (typeof panel.onDismiss === "function") panel.onDismiss()
                 destroy()
             }
@@ -262,12 +253,13 @@ Item {
             property bool accepted: false
             objectName: "inputDialog"
             parent: Overlay.overlay
-            x: (layer.width - width) / 2
+            x: (presenter.width - width) / 2
             // Moves up by the on-screen keyboard's height.
-            y: (layer.height - height) / 2 - Qt.inputMethod.keyboardRectangle.height
+            y: (presenter.height - height) / 2 - Qt.inputMethod.keyboardRectangle.height
             Behavior on y { NumberAnimation { duration: 100 } }
-            width: Math.min(420, layer.width - 40)
+            width: Math.min(420, presenter.width - 40)
             modal: true
+            focus: true
             visible: false
             closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
             padding: 16
@@ -330,9 +322,9 @@ Item {
                     }
                 }
             }
-            onOpened: layer.opened(input)
+            onAboutToShow: presenter.opened(input)
             onClosed: {
-                layer.closed(input)
+                presenter.closed(input)
                 Toast.finishInput(requestId, accepted, field.text)
                 destroy()
             }
@@ -347,11 +339,6 @@ Item {
 
     Connections {
         target: Toast
-        function onToastRequested(message, alignment, milliseconds) {
-            const uid = layer.nextUid++
-            toastModel.append({ message: message, alignment: alignment, uid: uid })
-            toastTimer.createObject(layer, { interval: milliseconds, uid: uid })
-        }
         function onHudRequested(text, tag) {
             hud.text = text
             hud.tag = tag
@@ -360,24 +347,24 @@ Item {
         function onDismissRequested(tag) {
             if (tag !== "") {
                 if (hud.visible && hud.tag === tag) { hud.close(); return }
-                const p = layer.findTagged(tag)
+                const p = presenter.findTagged(tag)
                 if (p) p.close()
                 return
             }
             if (hud.visible) { hud.close(); return }
-            if (layer.openOverlays.length > 0) layer.openOverlays[layer.openOverlays.length - 1].close()
+            if (presenter.openOverlays.length > 0) presenter.openOverlays[presenter.openOverlays.length - 1].close()
         }
         function onAlertRequested(id, buttons, title) {
-            const a = alertComponent.createObject(layer, { requestId: id, buttons: buttons, title: title })
+            const a = alertComponent.createObject(presenter, { requestId: id, buttons: buttons, title: title })
             a.open()
         }
         function onInputRequested(id) {
-            const d = inputComponent.createObject(layer, { requestId: id })
+            const d = inputComponent.createObject(presenter, { requestId: id })
             d.open()
         }
         function onPresentRequested(component) {
-            const p = presentComponent.createObject(layer, { content: component, tag: "welcome", heightScale: 0, useSystem: false })
-            p.height = Qt.binding(() => Math.min(layer.height * 0.9, p.implicitContentHeight > 0 ? p.implicitContentHeight : layer.height * 0.5))
+            const p = presentComponent.createObject(presenter, { content: component, tag: "welcome", heightScale: 0, useSystem: false })
+            p.height = Qt.binding(() => Math.min(presenter.height * 0.9, p.implicitContentHeight > 0 ? p.implicitContentHeight : presenter.height * 0.5))
             p.open()
         }
         function onCommonPresentRequested(component, options) {
@@ -390,7 +377,7 @@ Item {
             if (options.useSystem !== undefined) props.useSystem = options.useSystem
             if (options.topRightView !== undefined) props.topRightView = options.topRightView
             if (options.onDismiss !== undefined) props.onDismiss = options.onDismiss
-            const p = presentComponent.createObject(layer, props)
+            const p = presentComponent.createObject(presenter, props)
             p.open()
         }
     }

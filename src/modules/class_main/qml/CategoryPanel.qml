@@ -14,6 +14,7 @@ Flickable {
     Column {
         id: column
         x: 16
+        y: 8
         width: panel.width - 32
         spacing: 12
 

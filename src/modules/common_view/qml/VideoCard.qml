@@ -61,30 +61,37 @@ FButton {
                 }
             }
         }
-        FText {
+        // Plain texts: a grid holds hundreds of cards.
+        Text {
             objectName: "cardTitle"
             width: parent.width
             text: card.video ? card.video.vod_name : ""
-            fontSize: 14
-            maxLines: 2
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            color: Theme.onSurface
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
         }
-        FText {
+        Text {
             objectName: "cardTime"
             width: parent.width
             visible: card.vodTime !== ""
             text: (card.cellType === 2 ? "浏览" : "更新") + ":" + card.vodTime.substring(0, 10)
-            fontSize: 10
-            maxLines: 1
+            font.family: Theme.fontFamily
+            font.pixelSize: 10
             color: Theme.onSurfaceVariant
+            elide: Text.ElideRight
         }
-        FText {
+        Text {
             objectName: "cardSource"
             width: parent.width
             visible: card.cellType === 1 && card.vodTime === ""
             text: card.sourceName
-            fontSize: 10
-            maxLines: 1
+            font.family: Theme.fontFamily
+            font.pixelSize: 10
             color: Theme.onSurfaceVariant
+            elide: Text.ElideRight
         }
     }
 }

@@ -1,0 +1,96 @@
+// Scrolls a 600-card category grid (the demo site's "big" source) from top to bottom with the Down
+// key, as a TV remote would, and reports how long each key takes to reach the screen (key press
+// to the next frame) and the longest gap between frames while scrolling.
+
+#include "support/demo_site.h"
+#include "support/test_env.h"
+#include "support/ui_support.h"
+
+#include "base/f_strorage.h"
+#include "base/ui/app_loader.h"
+#include "modules/setting/setting_controller.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(MivoCorePlugin)
+Q_IMPORT_QML_PLUGIN(MivoPlugin)
+
+int main(int argc, char **argv) {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
+    DemoSite::shared().useAsDeployment();
+    TestEnv env;
+    FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+    VideoHostSource big;
+    big.api = DemoSite::shared().url("/vod/big/api.php/provide/vod");
+    big.name = QStringLiteral("演示大片库");
+    SettingController::updateSetting({.currentSource = big});
+
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = AppLoader::load(engine);
+    window->resize(1280, 720);
+    QTest::qWaitForWindowExposed(window);
+
+    int frames = 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastFrame = 0, longestGap = 0;
+    bool scrolling = false;
+    QObject::connect(window, &QQuickWindow::frameSwapped, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (scrolling && lastFrame) longestGap = std::max(longestGap, now - lastFrame);
+        lastFrame = now;
+        ++frames;
+    });
+
+    if (!waitUntil([&] { return ui::shown(ui::find(window, "videoCard_0")); }, 15000)) {
+        std::fprintf(stderr, "the grid did not load\n");
+        return 1;
+    }
+    ui::key(window, Qt::Key_Down); // the header
+    ui::key(window, Qt::Key_Down); // the tab bar
+    ui::key(window, Qt::Key_Down); // the first card
+    QTest::qWait(500);
+
+    std::vector<double> keyToFrame;
+    int deepest = 0, stalled = 0;
+    scrolling = true;
+    lastFrame = 0;
+    QElapsedTimer total;
+    total.start();
+    while (deepest < 599 && stalled < 40) {
+        const int before = frames;
+        const qint64 t0 = clock.nsecsElapsed();
+        QTest::keyClick(window, Qt::Key_Down);
+        // Wait for the frame that shows the move (or give up after 500 ms: nothing changed).
+        QElapsedTimer wait;
+        wait.start();
+        while (frames == before && wait.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (frames > before) keyToFrame.push_back(double(lastFrame - t0) / 1e6);
+        const QString name = ui::focusName(window);
+        const int index = name.startsWith("videoCard_") ? name.mid(10).toInt() : -1;
+        if (index > deepest) {
+            deepest = index;
+            stalled = 0;
+        } else {
+            ++stalled; // at the end of what is loaded: the next page is on its way
+            QTest::qWait(50);
+        }
+    }
+    scrolling = false;
+    std::sort(keyToFrame.begin(), keyToFrame.end());
+    const auto pct = [&](double p) { return keyToFrame.empty() ? 0.0 : keyToFrame[size_t(p * double(keyToFrame.size() - 1))]; };
+    std::printf("reached card %d of 600 with %zu key presses in %.1f s\n", deepest + 1, keyToFrame.size(), double(total.elapsed()) / 1000.0);
+    std::printf("key press to frame: median %.1f ms, p99 %.1f ms, slowest %.1f ms\n", pct(0.5), pct(0.99), pct(1.0));
+    std::printf("longest gap between frames while scrolling: %.1f ms\n", double(longestGap) / 1e6);
+    return 0;
+}

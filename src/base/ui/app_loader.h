@@ -1,0 +1,12 @@
+#pragma once
+// Loads the application root into an engine: controller factories, the image cache, the QML
+// import path, the root QML file and the window-wide focus navigation. Used by the client's
+// start-up and by view tests.
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+namespace AppLoader {
+// Returns the root window, or nullptr when the root could not be created.
+QQuickWindow *load(QQmlApplicationEngine &engine);
+} // namespace AppLoader

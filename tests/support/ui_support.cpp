@@ -1,0 +1,54 @@
+#include "support/ui_support.h"
+
+#include <QImage>
+#include <QTest>
+
+namespace ui {
+
+static void walk(QQuickItem *item, const std::function<bool(QQuickItem *)> &visit) {
+    if (!item || !visit(item)) return;
+    const auto children = item->childItems();
+    for (QQuickItem *c : children) walk(c, visit);
+}
+
+QQuickItem *find(QQuickWindow *window, const QString &objectName) {
+    QQuickItem *found = nullptr;
+    walk(window->contentItem(), [&](QQuickItem *i) {
+        if (found) return false;
+        if (i->objectName() == objectName) found = i;
+        return true;
+    });
+    return found;
+}
+
+QList<QQuickItem *> findAll(QQuickWindow *window, const QString &prefix) {
+    QList<QQuickItem *> out;
+    walk(window->contentItem(), [&](QQuickItem *i) {
+        if (i->objectName().startsWith(prefix)) out.append(i);
+        return true;
+    });
+    return out;
+}
+
+bool shown(QQuickItem *item) { return item && item->isVisible() && item->width() > 0 && item->height() > 0; }
+
+void key(QQuickWindow *window, int k) {
+    QTest::keyClick(window, Qt::Key(k));
+    QCoreApplication::processEvents();
+}
+
+void click(QQuickWindow *window, QQuickItem *item) {
+    const QPointF c = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, c.toPoint());
+    QCoreApplication::processEvents();
+}
+
+QString focusName(QQuickWindow *window) {
+    for (QQuickItem *i = window->activeFocusItem(); i; i = i->parentItem())
+        if (!i->objectName().isEmpty()) return i->objectName();
+    return QString();
+}
+
+bool saveShot(QQuickWindow *window, const QString &path) { return window->grabWindow().save(path); }
+
+} // namespace ui

@@ -1,0 +1,103 @@
+// The common view components, loaded from the client's QML module into a real window.
+
+#include "support/test_env.h"
+#include "support/ui_support.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+class Components : public ::testing::Test {
+protected:
+    QQuickItem *create(const QByteArray &qml) {
+        auto *component = new QQmlComponent(&engine, this->window.get());
+        component->setData("import QtQuick\nimport Mivo\nimport MivoCore\n" + qml, QUrl("qrc:/test.qml"));
+        if (component->isError()) ADD_FAILURE() << component->errorString().toStdString();
+        auto *item = qobject_cast<QQuickItem *>(component->create());
+        if (!item) return nullptr;
+        item->setParentItem(window->contentItem());
+        return item;
+    }
+    void SetUp() override {
+        engine.addImportPath("qrc:/");
+        window = std::make_unique<QQuickWindow>();
+        window->resize(600, 400);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    TestEnv env;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+} // namespace
+
+TEST_F(Components, FListViewPutsSpacersAroundItems) {
+    QQuickItem *list = create(R"(FListView {
+        width: 300; height: 300; itemCount: 3; itemSpacing: 5; edgeSpacing: true
+        itemDelegate: Rectangle { objectName: "item"; width: 20; height: 20 }
+    })");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->property("count").toInt(), 7);
+    QTest::qWait(50);
+    EXPECT_EQ(ui::findAll(window.get(), "item").size(), 3);
+    list->setProperty("itemCount", 0);
+    EXPECT_EQ(list->property("count").toInt(), 0);
+}
+
+TEST_F(Components, ColourHelpers) {
+    QQuickItem *item = create(R"(Item {
+        property color half: FColor.setAlpha("#ff0000", 0.3)
+        property color rnd: FColor.random()
+    })");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->property("half").value<QColor>().alpha(), 76);
+    const QColor r = item->property("rnd").value<QColor>();
+    EXPECT_EQ(r.alpha(), 200);
+    EXPECT_LE(std::max({r.red(), r.green(), r.blue()}), 254);
+}
+
+TEST_F(Components, ImageWithoutAddressShowsThePlaceholderOnly) {
+    QQuickItem *image = create(R"(FImage { width: 160; ratio169: true; url: "" })");
+    ASSERT_TRUE(image);
+    EXPECT_NEAR(image->implicitHeight(), 160 / 1.77, 0.01);
+    QTest::qWait(50);
+    EXPECT_EQ(image->property("status").toInt(), 0) << "Image.Null: nothing was requested";
+}
+
+TEST_F(Components, MovableViewComesToRestInsideItsArea) {
+    QQuickItem *area = create(R"(Item {
+        width: 600; height: 400
+        FMovableView { objectName: "movable"; Rectangle { objectName: "box"; width: 100; height: 60; color: "red" } }
+    })");
+    ASSERT_TRUE(area);
+    QQuickItem *movable = ui::find(window.get(), "movable");
+    QQuickItem *box = ui::find(window.get(), "box");
+    ASSERT_TRUE(movable && box);
+    EXPECT_EQ(movable->property("posX").toReal(), 0);
+    EXPECT_EQ(movable->property("posY").toReal(), 100);
+    const QPoint start = box->mapToScene(QPointF(50, 30)).toPoint();
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, start);
+    for (int dx = 20; dx <= 700; dx += 20) QTest::mouseMove(window.get(), start + QPoint(dx, 10), 5);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, start + QPoint(700, 10));
+    EXPECT_EQ(movable->property("posX").toReal(), 500) << "its right side rests on the area's right edge";
+    EXPECT_NEAR(movable->property("posY").toReal(), 110, 1);
+}
+
+TEST_F(Components, ShowOneViewFollowsItsValue) {
+    QQuickItem *one = create(R"(FShowOneView {
+        value: true
+        first: Component { Item { objectName: "first" } }
+        second: Component { Item { objectName: "second" } }
+    })");
+    ASSERT_TRUE(one);
+    EXPECT_TRUE(ui::find(window.get(), "first"));
+    one->setProperty("value", false);
+    QTest::qWait(10);
+    EXPECT_TRUE(ui::find(window.get(), "second"));
+    EXPECT_FALSE(ui::find(window.get(), "first"));
+}
