@@ -5,7 +5,9 @@
 #include "base/errors.h"
 #include "base/f_strorage.h"
 #include "base/local_serve.h"
+#include "base/controller_registry.h"
 #include "base/ui/app_loader.h"
+#include "js/jsruntime_controller.h"
 #include "modules/home/home_controller.h"
 
 #include <QGuiApplication>
@@ -25,6 +27,9 @@ QCoro::Task<void> Startup::run() {
 
     // The documents directory becomes the store's directory; no box opens before this.
     initialiseStore();
+
+    // The script engine: base scripts evaluated and the "req" bridge installed before any screen.
+    co_await getOrPutController<JSRuntimeController>()->launchJSRuntime();
 
     // Stored record types.
     HomeController::registerRecordTypes();
