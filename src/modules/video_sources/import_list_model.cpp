@@ -1,5 +1,7 @@
 #include "modules/video_sources/import_list_model.h"
 
+#include <algorithm>
+
 QVariant ImportListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_entries.size()) return {};
     const ImportEntry &e = m_entries[index.row()];

@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 // The form two addresses are compared in: lower case, ending in "/".
