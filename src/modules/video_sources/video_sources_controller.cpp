@@ -206,7 +206,8 @@ void VideoSourcesController::addSources() {
         code.put(*s.instance, json::str(text));
         // A script already loaded in this run is loaded again, so the new text takes effect now
         // rather than at the next start.
-        if (auto *api = ControllerRegistry::instance().find<WebApiController>(*s.instance)) api->runCode();
+        ControllerRegistry &registry = ControllerRegistry::instance();
+        if (registry.isRegistered<WebApiController>(*s.instance)) registry.find<WebApiController>(*s.instance)->runCode();
     }
     home()->addListSource(chosen);
 }
