@@ -31,6 +31,7 @@ struct Round {
     double completeMs = 0;
     double lastAnswerMs = 0;
     double longestStallMs = 0;
+    double startMs = 0; // time spent inside praserList (parse, duplicates, sending every request)
     int passed = 0;
     int failed = 0;
 };
@@ -57,6 +58,7 @@ Round checkOnce(const Json &list, int answering) {
     sinceTick.start();
     clock.start();
     controller->praserList(list);
+    round.startMs = clock.nsecsElapsed() / 1e6;
     if (!controller->checkComplete()) loop.exec();
     round.completeMs = clock.nsecsElapsed() / 1e6;
     heartbeat.stop();
@@ -114,11 +116,13 @@ int main(int argc, char **argv) {
                         {"api", json::toStd(QStringLiteral("http://127.0.0.1:%1/n%2").arg(silent.serverPort()).arg(n))}});
 
     std::printf("check of %d entries on %d hosts + %d that never answer (%s)\n", count, hosts, silentCount, qPrintable(base));
-    std::printf("%-8s %12s %15s %14s %8s %8s\n", "round", "complete ms", "last answer ms", "max stall ms", "passed", "failed");
+    std::printf("%-8s %9s %12s %15s %14s %8s %8s\n", "round", "start ms", "complete ms", "last answer ms", "max stall ms", "passed",
+                "failed");
     std::vector<double> completes, answers, stalls;
     for (int r = 0; r <= rounds; ++r) {
         const Round round = checkOnce(list, count);
-        std::printf("%-8s %12.1f %15.1f %14.1f %8d %8d\n", r == 0 ? "warm-up" : qPrintable(QString::number(r)), round.completeMs,
+        std::printf("%-8s %9.1f %12.1f %15.1f %14.1f %8d %8d\n", r == 0 ? "warm-up" : qPrintable(QString::number(r)), round.startMs,
+                    round.completeMs,
                     round.lastAnswerMs, round.longestStallMs, round.passed, round.failed);
         if (r == 0) continue;
         completes.push_back(round.completeMs);

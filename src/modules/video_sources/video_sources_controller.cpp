@@ -140,9 +140,26 @@ void VideoSourcesController::checkSource() {
     // The counters start again: entries that passed count at once, the others as they end.
     setCounts(passed, 0);
     for (int row : std::as_const(toCheck)) m_importList.setState(row, VideoSourceState::checking);
-    // Each request runs on its own; an address that fails at once (not http) ends within spawn.
-    for (int row : std::as_const(toCheck)) spawn(checkEntry(row, entries[row].source, m_generation));
+    QList<VideoHostSource> sources;
+    for (int row : std::as_const(toCheck)) sources.append(entries[row].source);
+    if (!toCheck.isEmpty()) spawn(sendChecks(toCheck, sources, m_generation));
     if (toCheck.isEmpty() && checkComplete()) Q_EMIT checkCompleted();
+}
+
+QCoro::Task<void> VideoSourcesController::sendChecks(QList<int> rows, QList<VideoHostSource> sources, int generation) {
+    // Setting up a request costs a little; hundreds of them in one go would hold the interface for
+    // several frames. They go out a slice per event-loop turn instead, which still has every one of
+    // them under way within a few milliseconds.
+    constexpr int perTurn = 40;
+    QPointer<VideoSourcesController> self(this);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0 && i % perTurn == 0) {
+            co_await delay(std::chrono::milliseconds(0));
+            if (!self || self->m_generation != generation) co_return; // closed, or a newer import
+        }
+        // Each request runs on its own; an address that fails at once (not http) ends within spawn.
+        spawn(self->checkEntry(rows[i], sources[i], generation));
+    }
 }
 
 QCoro::Task<void> VideoSourcesController::checkEntry(int row, VideoHostSource source, int generation) {

@@ -108,6 +108,7 @@ Q_SIGNALS:
     void checkCompleted();
 
 private:
+    QCoro::Task<void> sendChecks(QList<int> rows, QList<VideoHostSource> sources, int generation);
     QCoro::Task<void> checkEntry(int row, VideoHostSource source, int generation);
     void setCounts(int success, int error);
     void recountAdd();
