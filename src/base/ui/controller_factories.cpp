@@ -5,6 +5,8 @@
 #include "modules/class_main/class_main_controller.h"
 #include "modules/home/home_controller.h"
 #include "modules/setting/setting_controller.h"
+#include "modules/video_sources/add_source_controller.h"
+#include "modules/video_sources/video_sources_controller.h"
 
 template <class T> static void add(std::function<FController *(const QString &)> make) {
     Controllers::registerFactory(QString::fromLatin1(T::staticMetaObject.className()), &T::staticMetaObject, std::move(make));
@@ -18,4 +20,6 @@ void registerControllerFactories() {
     add<SettingController>([](const QString &) { return new SettingController(); });
     add<ClassMainController>([](const QString &) { return new ClassMainController(); });
     add<ClassListController>([](const QString &typeId) { return new ClassListController(typeId); });
+    add<VideoSourcesController>([](const QString &) { return new VideoSourcesController(); });
+    add<AddSourceController>([](const QString &tag) { return new AddSourceController(tag != AddSourceController::liveTag); });
 }
