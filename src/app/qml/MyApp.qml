@@ -40,10 +40,14 @@ ApplicationWindow {
         Connections {
             target: Router
             function onPushed(id, route, properties) {
-                stack.push(routeHost, { routeId: id, route: route, properties: properties })
+                // The fullscreen player opens and closes at once, without a transition.
+                stack.push(routeHost, { routeId: id, route: route, properties: properties },
+                           route === "/player-fullscreen" ? StackView.Immediate : StackView.PushTransition)
             }
             function onPopped(id) {
-                if (stack.depth > 0) stack.pop()
+                if (stack.depth > 0)
+                    stack.pop(undefined, stack.currentItem && stack.currentItem.route === "/player-fullscreen"
+                                    ? StackView.Immediate : StackView.PopTransition)
             }
         }
     }
