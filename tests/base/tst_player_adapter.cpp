@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -249,6 +250,25 @@ TEST_F(PlayerAdapterTest, SeekIsClampedToTheVideo) {
     QCoro::waitFor(adapter->seek(600000));
     // Past the end: one second before the end.
     ASSERT_TRUE(waitUntil([&] { return std::abs(adapter->position() - (adapter->duration() - 1000)) < 300; }));
+}
+
+TEST_F(PlayerAdapterTest, VolumeAndBrightnessAreThePlayersOwnLevels) {
+    // At start: mpv's full volume and neutral brightness.
+    ASSERT_TRUE(waitUntil([&] { return adapter->volume() == 1.0; }));
+    EXPECT_DOUBLE_EQ(adapter->brightness(), 0.5);
+    QList<std::pair<QString, double>> indicated;
+    QObject::connect(adapter.get(), &StreamPlayerAdapter::levelIndicatorRequested,
+                     [&](const QString &kind, double value) { indicated.append({kind, value}); });
+    QCoro::waitFor(adapter->setVolume(0.3));
+    QCoro::waitFor(adapter->setBrightness(0.25));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(adapter->volume() - 0.3) < 1e-6 && std::abs(adapter->brightness() - 0.25) < 1e-6; }));
+    // Values outside 0..1 are refused and change nothing.
+    QCoro::waitFor(adapter->setBrightness(1.5));
+    QCoro::waitFor(adapter->setVolume(-0.1));
+    QTest::qWait(200);
+    EXPECT_DOUBLE_EQ(adapter->brightness(), 0.25);
+    EXPECT_NEAR(adapter->volume(), 0.3, 1e-6);
+    EXPECT_EQ(indicated, (QList<std::pair<QString, double>>{{"volume", 0.3}, {"brightness", 0.25}}));
 }
 
 TEST_F(PlayerAdapterTest, ErrorRule) {

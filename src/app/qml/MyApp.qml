@@ -40,14 +40,15 @@ ApplicationWindow {
         Connections {
             target: Router
             function onPushed(id, route, properties) {
+                const entry = { routeId: id, route: route, properties: properties }
                 // The fullscreen player opens and closes at once, without a transition.
-                stack.push(routeHost, { routeId: id, route: route, properties: properties },
-                           route === "/player-fullscreen" ? StackView.Immediate : StackView.PushTransition)
+                if (route === "/player-fullscreen") stack.push(routeHost, entry, StackView.Immediate)
+                else stack.push(routeHost, entry)
             }
             function onPopped(id) {
-                if (stack.depth > 0)
-                    stack.pop(undefined, stack.currentItem && stack.currentItem.route === "/player-fullscreen"
-                                    ? StackView.Immediate : StackView.PopTransition)
+                if (stack.depth === 0) return
+                if (stack.currentItem && stack.currentItem.route === "/player-fullscreen") stack.pop(undefined, StackView.Immediate)
+                else stack.pop()
             }
         }
     }

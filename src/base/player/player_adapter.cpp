@@ -263,7 +263,7 @@ QCoro::Task<void> StreamPlayerAdapter::setVolume(double volume) {
 QCoro::Task<void> StreamPlayerAdapter::setBrightness(double value) {
     // A value outside 0..1 is refused.
     if (value < 0 || value > 1) co_return;
-    if (m_player) m_player->setProperty(QStringLiteral("brightness"), QString::number(value * 200.0 - 100.0, 'f', 2));
+    if (m_player) m_player->setProperty(QStringLiteral("brightness"), QString::number(qRound(value * 200.0 - 100.0)));
     Q_EMIT levelIndicatorRequested(QStringLiteral("brightness"), value);
 }
 
