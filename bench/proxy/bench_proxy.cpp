@@ -18,6 +18,7 @@
 #include "base/deployment.h"
 #include "base/http.h"
 #include "base/local_serve.h"
+#include "base/memory_tuning.h"
 #include "base/parser_m3u8.h"
 
 #include <QCoreApplication>
@@ -278,6 +279,7 @@ http {
 } // namespace
 
 int main(int argc, char **argv) {
+    tuneMemoryAllocator(); // as the client and mivo-cli do
     QCoreApplication app(argc, argv);
     int rounds = 5;
     double seconds = 2;

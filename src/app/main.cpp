@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "base/async.h"
 #include "base/error_zone.h"
+#include "base/memory_tuning.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -28,6 +29,7 @@ QCoro::Task<void> startupZone(Startup &startup) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    tuneMemoryAllocator();
     ErrorZone::install();
 
     // Interface bindings. The scene graph runs on OpenGL (the video view renders through it).

@@ -194,8 +194,9 @@ QString ParserM3u8::createM3u8Text(const HlsMediaPlaylist &playlist, const QStri
     // microseconds has at most 17 significant digits), then cut to its length.
     static const QString endList = QStringLiteral("\n#EXT-X-ENDLIST");
     qsizetype bound = header.size() + endList.size();
+    if (!absolute) bound += playlist.segments.size() * directory.size();
     for (const HlsSegment &segment : playlist.segments)
-        bound += 43 + (absolute ? segment.url.size() : directory.size() + fileNameOf(segment.url).size());
+        bound += 43 + segment.url.size(); // the file name is never longer than the written address
     QString out(bound, Qt::Uninitialized);
     char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
     char16_t *d = begin;

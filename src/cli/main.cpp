@@ -5,6 +5,7 @@
 #include "base/deployment.h"
 #include "base/errors.h"
 #include "base/f_strorage.h"
+#include "base/memory_tuning.h"
 #include "js/jsruntime_controller.h"
 #include "modules/home/home_controller.h"
 
@@ -89,6 +90,7 @@ int parseIndex(const QString &text, const QString &what) {
 } // namespace cli
 
 int main(int argc, char *argv[]) {
+    tuneMemoryAllocator();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mivo_video"));
     QCoreApplication::setOrganizationName(QStringLiteral("mivo"));
