@@ -11,6 +11,7 @@
 #include "base/deployment.h"
 #include "base/f_strorage.h"
 #include "base/player/player_adapter.h"
+#include "base/player/screen_awake.h"
 #include "base/router.h"
 #include "base/ui/app_loader.h"
 
@@ -87,6 +88,12 @@ TEST_F(PlayerView, EpisodePlaysInTheEmbeddedViewAndTheFullscreenPage) {
     EXPECT_LE(video->height(), embedded->height() + 0.5);
     EXPECT_NEAR(video->width() / video->height(), 16.0 / 9.0, 0.01);
     shot("player_embedded");
+    EXPECT_TRUE(ScreenAwake::instance().isHeld());
+    // The embedded view keeps playing in the background.
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    QTest::qWait(300);
+    EXPECT_TRUE(adapter->playing());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
 
     ui::click(window, ui::find(window, "fullscreenButton"));
     QQuickItem *full = waitFor("fullscreenVideo");
@@ -117,6 +124,25 @@ TEST_F(PlayerView, EpisodePlaysInTheEmbeddedViewAndTheFullscreenPage) {
     EXPECT_NE(window->visibility(), QWindow::FullScreen);
     ASSERT_TRUE(waitUntil([&] { return ui::shown(video); }));
     EXPECT_TRUE(adapter->playing());
+}
+
+TEST_F(PlayerView, FullscreenPagePausesInTheBackgroundAndStaysPaused) {
+    Router::instance()->push("/play", {{"url", DemoSite::shared().url("/hls/plain/background/index.m3u8")}, {"title", "后台"}});
+    QQuickItem *video = waitFor("mpvVideo");
+    ASSERT_NE(video, nullptr);
+    auto *adapter = video->property("adapter").value<StreamPlayerAdapter *>();
+    ASSERT_TRUE(waitUntil([&] { return adapter->playing() && adapter->position() > 500; }, 10000));
+    adapter->fullscreen();
+    ASSERT_NE(waitFor("fullscreenVideo"), nullptr);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    ASSERT_TRUE(waitUntil([&] { return !adapter->playing(); }));
+    // The screen may sleep again while nothing plays.
+    EXPECT_FALSE(ScreenAwake::instance().isHeld());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    QTest::qWait(300);
+    EXPECT_FALSE(adapter->playing());
+    adapter->fullscreen();
+    ASSERT_TRUE(waitUntil([&] { return !adapter->isFullscreen(); }));
 }
 
 } // namespace

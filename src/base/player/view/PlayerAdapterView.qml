@@ -84,9 +84,8 @@ Rectangle {
     Connections {
         target: Qt.application
         enabled: root.pauseInBackground
-        function onStateChanged() {
-            if (Qt.application.state !== Qt.ApplicationActive && root.adapter && root.adapter.playing)
-                root.adapter.togglePlay()
+        function onStateChanged(state) {
+            if (state !== Qt.ApplicationActive && root.adapter && root.adapter.playing) root.adapter.togglePlay()
         }
     }
 }
