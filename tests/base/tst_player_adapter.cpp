@@ -318,12 +318,17 @@ TEST_F(PlayerAdapterTest, EngineFailuresReachTheUser) {
         {"/test/status/403", "当前源禁止您网络所在的地区访问，请换源～"},
         {"/test/status/404", "视频资源链接失败～"},
     };
+    QStringList errors; // the engine's own texts, for the overlay
+    QObject::connect(adapter.get(), &StreamPlayerAdapter::error, [&](const QString &text) { errors << text; });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         Toast::instance()->clearHistory();
+        errors.clear();
         play(DemoSite::shared().url(c.path), "坏地址");
         ASSERT_TRUE(waitUntil([&] { return !Toast::instance()->history().isEmpty(); }, 10000));
         EXPECT_EQ(Toast::instance()->history().first().text, c.shown);
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.first().contains("Failed to open " + DemoSite::shared().url(c.path))) << errors.first().toStdString();
     }
 }
 

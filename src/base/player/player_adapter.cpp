@@ -139,7 +139,10 @@ QCoro::Task<void> StreamPlayerAdapter::_addListener() {
             m_localUrl.clear();
         }
     });
-    m_subscriptions << connect(p, &MpvEngine::errorOccurred, this, &StreamPlayerAdapter::_onError);
+    m_subscriptions << connect(p, &MpvEngine::errorOccurred, this, [this](const QString &text) {
+        Q_EMIT error(text);
+        _onError(text);
+    });
     connect(p, &MpvEngine::playbackRestarted, this, &StreamPlayerAdapter::frameShown);
     co_return;
 }
@@ -372,7 +375,6 @@ void StreamPlayerAdapter::_onError(const QString &errorText) {
     if (text.contains(QLatin1String("403"))) text = QStringLiteral("当前源禁止您网络所在的地区访问，请换源～");
     if (text.contains(QLatin1String("Failed to open"))) Toast::showTopToast(QStringLiteral("视频资源链接失败～"));
     else Toast::showTopToast(text);
-    Q_EMIT error(errorText);
 }
 
 // ---- fullscreen ----
