@@ -57,8 +57,8 @@ bool spin(const std::function<bool()> &done, int ms) {
 double mpvFirstFrame(const QString &url) {
     QProcess mpv;
     mpv.setProcessChannelMode(QProcess::MergedChannels);
-    mpv.start("mpv", {"--no-config", "--load-scripts=no", "--ytdl=no", "--hwdec=no", "--vo=null", "--ao=null",
-                      "--msg-time", "--msg-level=all=error,cplayer=trace", "--length=1", url});
+    mpv.start("mpv", {"--no-config", "--load-scripts=no", "--ytdl=no", "--hwdec=no", "--vo=null", "--ao=null", "--msg-time",
+                      "--msg-level=all=error,cplayer=trace", "--length=1", url});
     if (!mpv.waitForFinished(20000)) {
         mpv.kill();
         return -1;
@@ -95,8 +95,8 @@ int main(int argc, char **argv) {
 
     // ---- (a) one position event ----
     {
-        FStrorage::timeSectionBox().put("基准", Json::array({Json::array({5000, 5100}), Json::array({6000, 6100}),
-                                                             Json::array({99999999, 90})}));
+        FStrorage::timeSectionBox().put(
+            "基准", Json::array({Json::array({5000, 5100}), Json::array({6000, 6100}), Json::array({99999999, 90})}));
         StreamPlayerAdapter adapter;
         // No address: sets the keys and sections and clears the resume wait, as after a resume.
         QCoro::waitFor(adapter.play(false, false, std::nullopt, std::nullopt, QStringLiteral("基准 第1集")));
@@ -114,11 +114,14 @@ int main(int argc, char **argv) {
             (writes ? writing : plain).push_back(us);
         }
         double total = 0;
-        for (double v : plain) total += v;
-        for (double v : writing) total += v;
-        std::printf("(a) position event: median %.2f us without a store write, %.2f us with one (1 in %d); mean %.2f us over %d events\n",
-                    median(plain), median(writing), int((plain.size() + writing.size()) / std::max<size_t>(1, writing.size())),
-                    total / events, events);
+        for (double v : plain)
+            total += v;
+        for (double v : writing)
+            total += v;
+        std::printf(
+            "(a) position event: median %.2f us without a store write, %.2f us with one (1 in %d); mean %.2f us over %d events\n",
+            median(plain), median(writing), int((plain.size() + writing.size()) / std::max<size_t>(1, writing.size())),
+            total / events, events);
         QCoro::waitFor(adapter.release());
     }
 

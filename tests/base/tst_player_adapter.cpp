@@ -36,9 +36,9 @@ QString longClip() {
     if (!path.isEmpty()) return path;
     const QString out = dir.filePath("long.mp4");
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                            "testsrc2=size=96x54:rate=5:duration=400", "-c:v", "libx264", "-preset", "ultrafast", "-g",
-                            "25", "-pix_fmt", "yuv420p", out});
+    ffmpeg.start("ffmpeg",
+                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=96x54:rate=5:duration=400",
+                  "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", out});
     EXPECT_TRUE(ffmpeg.waitForFinished(60000));
     EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
     if (QFile::exists(out)) path = out;
@@ -83,7 +83,8 @@ protected:
     }
 
     void play(const QString &url, const QString &title = {}, bool allowAdFilter = false, bool isLive = false) {
-        QCoro::waitFor(adapter->play(allowAdFilter, isLive, std::nullopt, url, title.isEmpty() ? std::nullopt : std::optional(title)));
+        QCoro::waitFor(
+            adapter->play(allowAdFilter, isLive, std::nullopt, url, title.isEmpty() ? std::nullopt : std::optional(title)));
     }
     bool waitPosition(qint64 atLeastMs, int ms = 15000) {
         return waitUntil([&] { return adapter->position() >= atLeastMs; }, ms);
@@ -127,8 +128,9 @@ TEST_F(PlayerAdapterTest, PositionsAreSavedTwoSecondsBackAndDroppedNearTheEnd) {
     // Observed after the adapter has handled each position event (its connection came first).
     QList<std::pair<qint64, std::optional<Json>>> seen;
     play(clip, "长片 第1集");
-    QObject::connect(adapter->player(), &MpvEngine::positionChanged, adapter.get(),
-                     [&](qint64 ms) { seen.append({ms / 1000, box.get("长片第1集")}); });
+    QObject::connect(adapter->player(), &MpvEngine::positionChanged, adapter.get(), [&](qint64 ms) {
+        seen.append({ms / 1000, box.get("长片第1集")});
+    });
     ASSERT_TRUE(waitPosition(3400));
     bool sawSecondThree = false;
     for (const auto &[s, stored] : seen) {
@@ -175,7 +177,8 @@ TEST_F(PlayerAdapterTest, TheTwoHundredFirstSavedVideoDropsTheOldest) {
     const QString clip = longClip();
     ASSERT_FALSE(clip.isEmpty());
     FBox &box = FStrorage::videoPosBox();
-    for (int i = 0; i < 200; ++i) box.put(QString("旧视频%1").arg(i), Json(10 + i));
+    for (int i = 0; i < 200; ++i)
+        box.put(QString("旧视频%1").arg(i), Json(10 + i));
     play(clip, "新视频");
     ASSERT_TRUE(waitUntil([&] { return adapter->duration() > 0; }));
     QCoro::waitFor(adapter->seek(50000));
@@ -257,11 +260,13 @@ TEST_F(PlayerAdapterTest, VolumeAndBrightnessAreThePlayersOwnLevels) {
     ASSERT_TRUE(waitUntil([&] { return adapter->volume() == 1.0; }));
     EXPECT_DOUBLE_EQ(adapter->brightness(), 0.5);
     QList<std::pair<QString, double>> indicated;
-    QObject::connect(adapter.get(), &StreamPlayerAdapter::levelIndicatorRequested,
-                     [&](const QString &kind, double value) { indicated.append({kind, value}); });
+    QObject::connect(adapter.get(), &StreamPlayerAdapter::levelIndicatorRequested, [&](const QString &kind, double value) {
+        indicated.append({kind, value});
+    });
     QCoro::waitFor(adapter->setVolume(0.3));
     QCoro::waitFor(adapter->setBrightness(0.25));
-    ASSERT_TRUE(waitUntil([&] { return std::abs(adapter->volume() - 0.3) < 1e-6 && std::abs(adapter->brightness() - 0.25) < 1e-6; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return std::abs(adapter->volume() - 0.3) < 1e-6 && std::abs(adapter->brightness() - 0.25) < 1e-6; }));
     // Values outside 0..1 are refused and change nothing.
     QCoro::waitFor(adapter->setBrightness(1.5));
     QCoro::waitFor(adapter->setVolume(-0.1));
@@ -286,7 +291,8 @@ TEST_F(PlayerAdapterTest, ErrorRule) {
         {"Failed to open http://a/b.m3u8.", false, "视频资源链接失败～"},
         {"unrecognized file format", false, "unrecognized file format"},
         {"Failed to open http://127.0.0.1:7777/t/" + marker + "http://a/b.m3u8.", false, "出错 http://a/b.m3u8."},
-        {"HTTP error 404 on http://127.0.0.1:7777/t/" + marker + "http://a/403.m3u8", false, "当前源禁止您网络所在的地区访问，请换源～"},
+        {"HTTP error 404 on http://127.0.0.1:7777/t/" + marker + "http://a/403.m3u8", false,
+         "当前源禁止您网络所在的地区访问，请换源～"},
         {"Failed to open /data/video/x/index.m3u8", true, ""},
         {"Operation timed out", true, ""},
     };

@@ -30,7 +30,8 @@ int colours(const QImage &grab, QQuickItem *item, qreal dpr) {
                        grab.rect();
     QSet<QRgb> seen;
     for (int y = area.top(); y < area.bottom(); y += 4)
-        for (int x = area.left(); x < area.right(); x += 4) seen.insert(grab.pixel(x, y));
+        for (int x = area.left(); x < area.right(); x += 4)
+            seen.insert(grab.pixel(x, y));
     return int(seen.size());
 }
 
@@ -109,9 +110,11 @@ TEST_F(PlayerView, EpisodePlaysInTheEmbeddedViewAndTheFullscreenPage) {
 
     // The fit modes size the picture in place.
     adapter->setFitValue(2); // fill
-    ASSERT_TRUE(waitUntil([&] { return std::abs(fullVideo->width() - full->width()) < 1 && std::abs(fullVideo->height() - full->height()) < 1; }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::abs(fullVideo->width() - full->width()) < 1 && std::abs(fullVideo->height() - full->height()) < 1; }));
     adapter->setFitValue(1); // cover
-    ASSERT_TRUE(waitUntil([&] { return fullVideo->width() >= full->width() - 0.5 && fullVideo->height() >= full->height() - 0.5; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return fullVideo->width() >= full->width() - 0.5 && fullVideo->height() >= full->height() - 0.5; }));
     EXPECT_NEAR(fullVideo->width() / fullVideo->height(), 16.0 / 9.0, 0.01);
 
     // Back is refused on the fullscreen page; toggleFullscreen closes it.

@@ -116,9 +116,11 @@ void MpvEngine::dispose() {
 void MpvEngine::command(const QStringList &args) {
     if (!m_core) return;
     QList<QByteArray> bytes;
-    for (const QString &a : args) bytes.append(a.toUtf8());
+    for (const QString &a : args)
+        bytes.append(a.toUtf8());
     std::vector<const char *> argv;
-    for (const QByteArray &b : bytes) argv.push_back(b.constData());
+    for (const QByteArray &b : bytes)
+        argv.push_back(b.constData());
     argv.push_back(nullptr);
     mpv_command_async(m_core->handle(), 0, argv.data());
 }
@@ -199,8 +201,12 @@ void MpvEngine::handleEvent(const mpv_event &event) {
         case PausedForCache:
             Q_EMIT bufferingChanged(has && *static_cast<int *>(p->data) != 0);
             break;
-        case Width: m_width = has ? *static_cast<int64_t *>(p->data) : 0; break;
-        case Height: m_height = has ? *static_cast<int64_t *>(p->data) : 0; break;
+        case Width:
+            m_width = has ? *static_cast<int64_t *>(p->data) : 0;
+            break;
+        case Height:
+            m_height = has ? *static_cast<int64_t *>(p->data) : 0;
+            break;
         case Volume:
             if (!has) break;
             m_volume = *static_cast<double *>(p->data);
@@ -231,7 +237,9 @@ void MpvEngine::handleEvent(const mpv_event &event) {
         m_loaded = true;
         updatePlaying();
         break;
-    case MPV_EVENT_PLAYBACK_RESTART: Q_EMIT playbackRestarted(); break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        Q_EMIT playbackRestarted();
+        break;
     case MPV_EVENT_END_FILE: {
         const auto *end = static_cast<mpv_event_end_file *>(event.data);
         m_loaded = false;
@@ -262,6 +270,7 @@ void MpvEngine::handleEvent(const mpv_event &event) {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }

@@ -67,7 +67,8 @@ StreamPlayerAdapter::StreamPlayerAdapter(QObject *parent) : QObject(parent), m_p
 }
 
 StreamPlayerAdapter::~StreamPlayerAdapter() {
-    for (const auto &c : m_subscriptions) disconnect(c);
+    for (const auto &c : m_subscriptions)
+        disconnect(c);
 }
 
 std::shared_ptr<PlayerVideoController> StreamPlayerAdapter::controller() {
@@ -326,7 +327,8 @@ void StreamPlayerAdapter::saveVideoPosition() {
     if (s - 2 > 0) {
         // The resume point lies two seconds before the last seen position.
         if (box.get(m_positionKey) != Json(s - 2)) box.put(m_positionKey, Json(s - 2));
-        while (box.length() > kMaxSavedPositions) box.deleteAt(0);
+        while (box.length() > kMaxSavedPositions)
+            box.deleteAt(0);
     }
 }
 
@@ -373,8 +375,10 @@ void StreamPlayerAdapter::_onError(const QString &errorText) {
     // Nothing is shown while a local playlist plays.
     if (!m_localUrl.isEmpty()) return;
     if (text.contains(QLatin1String("403"))) text = QStringLiteral("当前源禁止您网络所在的地区访问，请换源～");
-    if (text.contains(QLatin1String("Failed to open"))) Toast::showTopToast(QStringLiteral("视频资源链接失败～"));
-    else Toast::showTopToast(text);
+    if (text.contains(QLatin1String("Failed to open")))
+        Toast::showTopToast(QStringLiteral("视频资源链接失败～"));
+    else
+        Toast::showTopToast(text);
 }
 
 // ---- fullscreen ----
@@ -400,8 +404,8 @@ QCoro::Task<void> StreamPlayerAdapter::toggleFullscreen() {
         // Immersive mode on the desktop: the window goes full screen.
         if (window) window->showFullScreen();
 
-        const QString id =
-            router->push(QStringLiteral("/player-fullscreen"), {{QStringLiteral("adapter"), QVariant::fromValue<QObject *>(this)}});
+        const QString id = router->push(QStringLiteral("/player-fullscreen"),
+                                        {{QStringLiteral("adapter"), QVariant::fromValue<QObject *>(this)}});
         m_fullscreenRoute = id;
         router->setBackBlocked(id, true);
         // Wait until the page closes (only toggleFullscreen closes it).
@@ -423,7 +427,8 @@ QCoro::Task<void> StreamPlayerAdapter::toggleFullscreen() {
 QCoro::Task<void> StreamPlayerAdapter::release() {
     try {
         // brightness, volume, position, duration, buffer, playing, buffering, completed, error
-        for (const auto &c : m_subscriptions) disconnect(c);
+        for (const auto &c : m_subscriptions)
+            disconnect(c);
         m_subscriptions.clear();
         cancelResume();
         if (m_player) {

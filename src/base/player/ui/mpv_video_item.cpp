@@ -66,8 +66,8 @@ void MpvVideoItem::setAdapter(StreamPlayerAdapter *adapter) {
     m_adapter = adapter;
     m_controller = adapter ? adapter->controller() : nullptr;
     if (m_controller)
-        m_frameConnection = connect(m_controller.get(), &PlayerVideoController::frameReady, this, &QQuickItem::update,
-                                    Qt::QueuedConnection);
+        m_frameConnection =
+            connect(m_controller.get(), &PlayerVideoController::frameReady, this, &QQuickItem::update, Qt::QueuedConnection);
     if (adapter) m_playingConnection = connect(adapter, &StreamPlayerAdapter::playingChanged, this, &MpvVideoItem::updateAwake);
     updateAwake();
     update();
@@ -77,13 +77,18 @@ void MpvVideoItem::setAdapter(StreamPlayerAdapter *adapter) {
 void MpvVideoItem::noteFrame() {
     // Render thread: counted here, published on the UI thread.
     if (m_pendingFrames.fetch_add(1) == 0)
-        QMetaObject::invokeMethod(this, [this] {
-            m_frames += m_pendingFrames.exchange(0);
-            Q_EMIT framesRenderedChanged();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_frames += m_pendingFrames.exchange(0);
+                Q_EMIT framesRenderedChanged();
+            },
+            Qt::QueuedConnection);
 }
 
 void MpvVideoItem::updateAwake() {
-    if (isVisible() && m_adapter && m_adapter->playing()) ScreenAwake::instance().hold(this);
-    else ScreenAwake::instance().release(this);
+    if (isVisible() && m_adapter && m_adapter->playing())
+        ScreenAwake::instance().hold(this);
+    else
+        ScreenAwake::instance().release(this);
 }

@@ -5,8 +5,8 @@
 // screen is kept awake.
 
 #include <QPointer>
-#include <QQuickFramebufferObject>
 #include <QQmlEngine>
+#include <QQuickFramebufferObject>
 
 #include <memory>
 
