@@ -36,6 +36,17 @@ int main(int argc, char *argv[]) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     // Small CJK text is sharper and far lighter drawn as native glyphs than as distance fields.
     QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+    // The platform plugin takes "-title"/"--title" for itself, so --title is read before it sees
+    // the arguments.
+    QString playTitle;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--title") == 0 || qstrcmp(argv[i], "-title") == 0) {
+            playTitle = QString::fromLocal8Bit(argv[i + 1]);
+            for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+            argc -= 2;
+            break;
+        }
+    }
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("mivo_video"));
     QGuiApplication::setOrganizationName(QStringLiteral("mivo"));
@@ -53,7 +64,7 @@ int main(int argc, char *argv[]) {
     parser.addOptions({dataDir, deployment, play, title});
     parser.process(app);
 
-    Startup startup({parser.value(dataDir), parser.value(deployment), parser.value(play), parser.value(title)});
+    Startup startup({parser.value(dataDir), parser.value(deployment), parser.value(play), playTitle.isEmpty() ? parser.value(title) : playTitle});
     // The start-up body runs inside the event loop, so a failing step can end it.
     QTimer::singleShot(0, &app, [&startup] { startupZone(startup); });
     return app.exec();

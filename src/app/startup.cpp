@@ -5,6 +5,8 @@
 #include "base/errors.h"
 #include "base/f_strorage.h"
 #include "base/local_serve.h"
+#include "base/player/mpv_engine.h"
+#include "base/router.h"
 #include "base/controller_registry.h"
 #include "base/ui/app_loader.h"
 #include "js/jsruntime_controller.h"
@@ -27,6 +29,10 @@ QCoro::Task<void> Startup::run() {
 
     // The documents directory becomes the store's directory; no box opens before this.
     initialiseStore();
+
+    // The video playback engine: the library checked, and the engines render into the interface.
+    MpvEngine::initialise();
+    MpvEngine::setOutputs(QStringLiteral("libmpv"), QString());
 
     // The script engine: base scripts evaluated and the "req" bridge installed before any screen.
     co_await getOrPutController<JSRuntimeController>()->launchJSRuntime();
@@ -54,6 +60,10 @@ void Startup::initialiseStore() {
 void Startup::runRoot() {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     if (!AppLoader::load(*m_engine)) throw MivoError(QStringLiteral("the application root could not be created"));
+    // --play URL [--title T]: that address playing in the embedded view, above the home screen.
+    if (!m_options.playUrl.isEmpty())
+        Router::instance()->push(QStringLiteral("/play"), {{QStringLiteral("url"), m_options.playUrl},
+                                                           {QStringLiteral("title"), m_options.playTitle}});
     reportFirstFrame();
 }
 

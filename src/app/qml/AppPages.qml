@@ -17,9 +17,11 @@ QtObject {
         "/video-sources": "VideoSourcesView",
         "/class-main": "ClassMainView",
         "/search-list-view": "SearchListViewView",
-        "/video-detail": "VideoDetailView"
+        "/video-detail": "VideoDetailView",
+        "/play": "PlayUrlView",
+        "/player-fullscreen": "FullscreenPlayerView"
     })
-    readonly property var built: ["HomeView", "ClassMainView"]
+    readonly property var built: ["HomeView", "ClassMainView", "PlayUrlView", "FullscreenPlayerView"]
 
     function screenUrl(name) {
         return built.indexOf(name) >= 0 ? "qrc:/Mivo/" + name + ".qml" : ""

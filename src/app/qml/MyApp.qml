@@ -40,10 +40,15 @@ ApplicationWindow {
         Connections {
             target: Router
             function onPushed(id, route, properties) {
-                stack.push(routeHost, { routeId: id, route: route, properties: properties })
+                const entry = { routeId: id, route: route, properties: properties }
+                // The fullscreen player opens and closes at once, without a transition.
+                if (route === "/player-fullscreen") stack.push(routeHost, entry, StackView.Immediate)
+                else stack.push(routeHost, entry)
             }
             function onPopped(id) {
-                if (stack.depth > 0) stack.pop()
+                if (stack.depth === 0) return
+                if (stack.currentItem && stack.currentItem.route === "/player-fullscreen") stack.pop(undefined, StackView.Immediate)
+                else stack.pop()
             }
         }
     }

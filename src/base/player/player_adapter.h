@@ -1,0 +1,171 @@
+#pragma once
+// StreamPlayerAdapter: the one object through which the client plays video. It owns one mpv
+// engine, turns its events into the observable values views bind to, and adds the client's
+// playback rules: a downloaded copy first, HLS through the local ad filter, resume of the last
+// position, the user's skip sections and the outro, user messages for engine errors, fullscreen.
+//
+// Durations (position, duration, buffer) are milliseconds; stored positions and skip sections are
+// whole seconds.
+
+#include "base/player/mpv_engine.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QSize>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PlayerVideoController;
+
+class StreamPlayerAdapter : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qint64 position READ position NOTIFY positionChanged)
+    Q_PROPERTY(qint64 duration READ duration NOTIFY durationChanged)
+    Q_PROPERTY(qint64 buffer READ buffer NOTIFY bufferChanged)
+    Q_PROPERTY(bool buffering READ buffering NOTIFY bufferingChanged)
+    Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+    Q_PROPERTY(bool completed READ completed NOTIFY completedChanged)
+    Q_PROPERTY(double rate READ rate WRITE setRateValue NOTIFY rateChanged)
+    Q_PROPERTY(double volume READ volume NOTIFY volumeChanged)
+    Q_PROPERTY(double brightness READ brightness NOTIFY brightnessChanged)
+    Q_PROPERTY(bool isFullscreen READ isFullscreen NOTIFY isFullscreenChanged)
+    Q_PROPERTY(QString positionKey READ positionKey NOTIFY positionKeyChanged)
+    // FitMode as an int (QML cannot name lower-case enum values).
+    Q_PROPERTY(int fit READ fitValue WRITE setFitValue NOTIFY fitChanged)
+    Q_PROPERTY(QSize videoSize READ videoSize NOTIFY videoSizeChanged)
+
+public:
+    enum class FitMode { contain, cover, fill };
+    Q_ENUM(FitMode)
+
+    // Where a finished download of an address lies (its local playlist path), or nothing. The
+    // downloads feature installs its lookup here; until then no address has a downloaded copy.
+    using LocalVideoLookup = std::function<QCoro::Task<std::optional<QString>>(QString url)>;
+    static void setLocalVideoLookup(LocalVideoLookup lookup);
+    static QCoro::Task<std::optional<QString>> getLocalVideoPathByUrl(const QString &url);
+
+    explicit StreamPlayerAdapter(QObject *parent = nullptr);
+    ~StreamPlayerAdapter() override;
+
+    // Opens a video, or toggles pause when the same address is already open.
+    QCoro::Task<void> play(bool allowAdFilter, bool isLive, std::optional<QString> localUrl, std::optional<QString> url,
+                           std::optional<QString> title);
+    QCoro::Task<void> stop();
+    QCoro::Task<void> playOrPause();
+    QCoro::Task<void> seek(qint64 targetMs);
+    QCoro::Task<void> setRate(double rate);
+    QCoro::Task<void> setVolume(double volume);
+    QCoro::Task<void> setBrightness(double value);
+    QCoro::Task<void> toggleFullscreen();
+    QCoro::Task<void> readVideoPosition();
+    void saveVideoPosition();
+    void sectionSkip();
+    QCoro::Task<void> release();
+
+    // The error rule for one error text of the engine.
+    void _onError(const QString &text);
+
+    // QML entry points (empty texts stand for absent arguments).
+    Q_INVOKABLE void playFromView(bool allowAdFilter, bool isLive, const QString &localUrl, const QString &url,
+                                  const QString &title);
+    Q_INVOKABLE void stopFromView();
+    Q_INVOKABLE void togglePlay();
+    Q_INVOKABLE void seekTo(qint64 targetMs);
+    Q_INVOKABLE void changeRate(double rate);
+    Q_INVOKABLE void changeVolume(double volume);
+    Q_INVOKABLE void changeBrightness(double value);
+    Q_INVOKABLE void fullscreen();
+    Q_INVOKABLE void releaseFromView();
+
+    qint64 position() const { return m_position; }
+    qint64 duration() const { return m_duration; }
+    qint64 buffer() const { return m_buffer; }
+    bool buffering() const { return m_buffering; }
+    bool playing() const { return m_playing; }
+    bool completed() const { return m_completed; }
+    double rate() const { return m_rate; }
+    void setRateValue(double rate);
+    double volume() const { return m_volume; }
+    double brightness() const { return m_brightness; }
+    bool isFullscreen() const { return m_isFullscreen; }
+    QString positionKey() const { return m_positionKey; }
+    FitMode fit() const { return m_fit; }
+    int fitValue() const { return int(m_fit); }
+    void setFit(FitMode fit);
+    void setFitValue(int fit);
+    QSize videoSize() const { return m_videoSize; }
+
+    QString playUrl() const { return m_playUrl; }
+    QString localUrl() const { return m_localUrl; }
+    QString sectionKey() const { return m_sectionKey; }
+    QList<QList<int>> sections() const { return m_sections; }
+    bool isLive() const { return m_isLive; }
+    bool resumePending() const { return m_resumePending; }
+    // The engine (null after release).
+    MpvEngine *player() const { return m_player.get(); }
+    // What the video views render from; created on first use.
+    std::shared_ptr<PlayerVideoController> controller();
+    Q_INVOKABLE QObject *videoController();
+
+Q_SIGNALS:
+    void positionChanged();
+    void durationChanged();
+    void bufferChanged();
+    void bufferingChanged();
+    void playingChanged();
+    void completedChanged();
+    void rateChanged();
+    void volumeChanged();
+    void brightnessChanged();
+    void isFullscreenChanged();
+    void positionKeyChanged();
+    void fitChanged();
+    void videoSizeChanged();
+    // The engine's streams, for the control overlay.
+    void playingStream(bool playing);
+    void completedStream(bool completed);
+    void error(const QString &text);
+    // Volume or brightness was set by the user: views show their level indicator.
+    void levelIndicatorRequested(const QString &kind, double value);
+    // The first frame of an opened video (or after a seek) is shown.
+    void frameShown();
+
+private:
+    QCoro::Task<void> _addListener();
+    void open(const QString &urlOrPath);
+    void setPosition(qint64 ms);
+    void cancelResume();
+
+    std::unique_ptr<MpvEngine> m_player;
+    std::shared_ptr<PlayerVideoController> m_controller;
+    std::optional<Qt::ScreenOrientation> _orientation;
+    QString m_playUrl;
+    QString m_localUrl;
+    QString m_sectionKey;
+    QList<QList<int>> m_sections;
+    bool m_isLive = false;
+    bool m_resumePending = true;
+    QList<QMetaObject::Connection> m_subscriptions; // brightness, volume, then the engine's seven
+    QTimer *m_resumeTimer = nullptr;
+    QString m_fullscreenRoute; // the fullscreen page's id while it is open
+
+    qint64 m_position = 0;
+    qint64 m_duration = 0;
+    qint64 m_buffer = 0;
+    bool m_buffering = false;
+    bool m_playing = false;
+    bool m_completed = false;
+    double m_rate = 1.0;
+    double m_volume = 0;
+    double m_brightness = 0;
+    bool m_isFullscreen = false;
+    QString m_positionKey;
+    FitMode m_fit = FitMode::contain;
+    QSize m_videoSize;
+};

@@ -1,0 +1,63 @@
+#include "base/player/player_video_controller.h"
+
+#include "base/player/mpv_engine.h"
+
+#include <mpv/client.h>
+#include <mpv/render_gl.h>
+
+#include <QMutexLocker>
+
+PlayerVideoController::PlayerVideoController(std::shared_ptr<MpvCore> core) : m_core(std::move(core)) {}
+
+PlayerVideoController::~PlayerVideoController() {
+    // Normally freed by the last view's detach on the render thread; this only guards a view that
+    // never detached (its OpenGL context is gone with it anyway).
+    if (m_context) mpv_render_context_free(m_context);
+}
+
+bool PlayerVideoController::attach(GetProcAddress getProcAddress, void *procContext) {
+    QMutexLocker lock(&m_mutex);
+    ++m_users;
+    if (m_context) return true;
+    if (!m_core) return false;
+    mpv_opengl_init_params gl{getProcAddress, procContext};
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
+        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_create(&m_context, m_core->handle(), params) < 0) {
+        m_context = nullptr;
+        return false;
+    }
+    mpv_render_context_set_update_callback(
+        m_context, [](void *ctx) { Q_EMIT static_cast<PlayerVideoController *>(ctx)->frameReady(); }, this);
+    return true;
+}
+
+void PlayerVideoController::detach() {
+    QMutexLocker lock(&m_mutex);
+    if (m_users > 0) --m_users;
+    if (m_users == 0 && m_context) {
+        mpv_render_context_free(m_context);
+        m_context = nullptr;
+    }
+}
+
+void PlayerVideoController::render(int fbo, int w, int h, bool flipY) {
+    QMutexLocker lock(&m_mutex);
+    if (!m_context) return;
+    mpv_opengl_fbo target{fbo, w, h, 0};
+    int flip = flipY ? 1 : 0;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_OPENGL_FBO, &target},
+        {MPV_RENDER_PARAM_FLIP_Y, &flip},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    mpv_render_context_render(m_context, params);
+}
+
+void PlayerVideoController::reportSwap() {
+    QMutexLocker lock(&m_mutex);
+    if (m_context) mpv_render_context_report_swap(m_context);
+}

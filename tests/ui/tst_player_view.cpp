@@ -1,0 +1,151 @@
+// The video views on the real interface and the real engine rendering through OpenGL: a demo
+// episode opened as `--play` opens it, real frames in the embedded view, the fit modes, and the
+// fullscreen page (window full screen, back refused, closed again by toggleFullscreen).
+// MIVO_SHOT_DIR=dir saves screenshots of both views.
+
+#include "support/demo_site.h"
+#include "support/proxy_address.h"
+#include "support/test_env.h"
+#include "support/ui_support.h"
+
+#include "base/deployment.h"
+#include "base/f_strorage.h"
+#include "base/player/player_adapter.h"
+#include "base/player/screen_awake.h"
+#include "base/router.h"
+#include "base/ui/app_loader.h"
+
+#include <QQmlApplicationEngine>
+#include <QSet>
+#include <QTest>
+
+namespace {
+
+// Distinct colours in the middle third of an item's area of a window grab: a test picture has
+// many, an empty (black) view one.
+int colours(const QImage &grab, QQuickItem *item, qreal dpr) {
+    const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRect area = QRect(int(r.x() + r.width() / 3) * dpr, int(r.y() + r.height() / 3) * dpr, int(r.width() / 3) * dpr,
+                             int(r.height() / 3) * dpr) &
+                       grab.rect();
+    QSet<QRgb> seen;
+    for (int y = area.top(); y < area.bottom(); y += 4)
+        for (int x = area.left(); x < area.right(); x += 4)
+            seen.insert(grab.pixel(x, y));
+    return int(seen.size());
+}
+
+class PlayerView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MpvEngine::setOutputs("libmpv", "null");
+        Deployment::setCurrent(Deployment::fromJsonText(proxyTestDeploymentJson(proxyTestAddress()), "test"));
+        env = std::make_unique<TestEnv>();
+        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        engine = std::make_unique<QQmlApplicationEngine>();
+        window = AppLoader::load(*engine);
+        ASSERT_NE(window, nullptr);
+        window->resize(1280, 720);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override {
+        engine.reset();
+        Router::instance()->clear();
+        env.reset();
+    }
+    void shot(const QString &name) {
+        const QString dir = qEnvironmentVariable("MIVO_SHOT_DIR");
+        if (!dir.isEmpty()) ui::saveShot(window, dir + "/" + name + ".png");
+    }
+    QQuickItem *waitFor(const QString &name, int ms = 8000) {
+        QQuickItem *item = nullptr;
+        waitUntil([&] { return ui::shown(item = ui::find(window, name)); }, ms);
+        return ui::shown(item) ? item : nullptr;
+    }
+    // Waits until the view shows a picture with many colours.
+    bool showsPicture(QQuickItem *view) {
+        return waitUntil([&] { return colours(window->grabWindow(), view, window->devicePixelRatio()) > 20; }, 10000);
+    }
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+};
+
+TEST_F(PlayerView, EpisodePlaysInTheEmbeddedViewAndTheFullscreenPage) {
+    Router::instance()->push("/play", {{"url", DemoSite::shared().url("/hls/plain/view/index.m3u8")}, {"title", "演示 第1集"}});
+    QQuickItem *embedded = waitFor("embeddedVideo");
+    ASSERT_NE(embedded, nullptr);
+    QPointer<QQuickItem> video = ui::find(window, "mpvVideo");
+    ASSERT_NE(video, nullptr);
+    auto *adapter = video->property("adapter").value<StreamPlayerAdapter *>();
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return adapter->playing() && adapter->position() > 1500; }, 10000));
+    EXPECT_EQ(adapter->positionKey(), "演示第1集");
+    EXPECT_EQ(adapter->videoSize(), QSize(320, 180));
+    ASSERT_TRUE(showsPicture(video));
+    // contain: the 16:9 picture fits inside the view, centred.
+    EXPECT_LE(video->width(), embedded->width() + 0.5);
+    EXPECT_LE(video->height(), embedded->height() + 0.5);
+    EXPECT_NEAR(video->width() / video->height(), 16.0 / 9.0, 0.01);
+    shot("player_embedded");
+    EXPECT_TRUE(ScreenAwake::instance().isHeld());
+    // The embedded view keeps playing in the background.
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    QTest::qWait(300);
+    EXPECT_TRUE(adapter->playing());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+
+    ui::click(window, ui::find(window, "fullscreenButton"));
+    QQuickItem *full = waitFor("fullscreenVideo");
+    ASSERT_NE(full, nullptr);
+    EXPECT_TRUE(adapter->isFullscreen());
+    EXPECT_EQ(window->visibility(), QWindow::FullScreen);
+    QQuickItem *fullVideo = nullptr;
+    for (QQuickItem *i : ui::findAll(window, "mpvVideo"))
+        if (ui::shown(i) && i != video) fullVideo = i;
+    ASSERT_NE(fullVideo, nullptr);
+    ASSERT_TRUE(showsPicture(fullVideo));
+    shot("player_fullscreen");
+
+    // The fit modes size the picture in place.
+    adapter->setFitValue(2); // fill
+    ASSERT_TRUE(waitUntil(
+        [&] { return std::abs(fullVideo->width() - full->width()) < 1 && std::abs(fullVideo->height() - full->height()) < 1; }));
+    adapter->setFitValue(1); // cover
+    ASSERT_TRUE(
+        waitUntil([&] { return fullVideo->width() >= full->width() - 0.5 && fullVideo->height() >= full->height() - 0.5; }));
+    EXPECT_NEAR(fullVideo->width() / fullVideo->height(), 16.0 / 9.0, 0.01);
+
+    // Back is refused on the fullscreen page; toggleFullscreen closes it.
+    const int depth = Router::instance()->depth();
+    EXPECT_FALSE(Router::instance()->back());
+    EXPECT_EQ(Router::instance()->depth(), depth);
+    adapter->fullscreen();
+    ASSERT_TRUE(waitUntil([&] { return !adapter->isFullscreen(); }));
+    EXPECT_EQ(Router::instance()->depth(), depth - 1);
+    EXPECT_NE(window->visibility(), QWindow::FullScreen);
+    ASSERT_TRUE(waitUntil([&] { return ui::shown(video); }));
+    EXPECT_TRUE(adapter->playing());
+}
+
+TEST_F(PlayerView, FullscreenPagePausesInTheBackgroundAndStaysPaused) {
+    Router::instance()->push("/play", {{"url", DemoSite::shared().url("/hls/plain/background/index.m3u8")}, {"title", "后台"}});
+    QQuickItem *video = waitFor("mpvVideo");
+    ASSERT_NE(video, nullptr);
+    auto *adapter = video->property("adapter").value<StreamPlayerAdapter *>();
+    ASSERT_TRUE(waitUntil([&] { return adapter->playing() && adapter->position() > 500; }, 10000));
+    adapter->fullscreen();
+    ASSERT_NE(waitFor("fullscreenVideo"), nullptr);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    ASSERT_TRUE(waitUntil([&] { return !adapter->playing(); }));
+    // The screen may sleep again while nothing plays.
+    EXPECT_FALSE(ScreenAwake::instance().isHeld());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    QTest::qWait(300);
+    EXPECT_FALSE(adapter->playing());
+    adapter->fullscreen();
+    ASSERT_TRUE(waitUntil([&] { return !adapter->isFullscreen(); }));
+}
+
+} // namespace
