@@ -2,6 +2,7 @@
 
 #include "base/app_paths.h"
 #include "base/deployment.h"
+#include "base/download_manager.h"
 #include "base/errors.h"
 #include "base/f_strorage.h"
 #include "base/local_serve.h"
@@ -25,6 +26,9 @@ QCoro::Task<void> Startup::run() {
 
     // The documents directory becomes the store's directory; no box opens before this.
     initialiseStore();
+
+    // The download manager (a second initialisation does nothing), with its logging off.
+    DownloadManager::initialise(false, false);
 
     // Stored record types.
     HomeController::registerRecordTypes();

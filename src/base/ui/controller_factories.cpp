@@ -3,6 +3,7 @@
 #include "base/controllers.h"
 #include "modules/class_main/class_list_controller.h"
 #include "modules/class_main/class_main_controller.h"
+#include "modules/download/down_load_controller.h"
 #include "modules/home/home_controller.h"
 #include "modules/setting/setting_controller.h"
 
@@ -17,5 +18,6 @@ void registerControllerFactories() {
     add<HomeController>([](const QString &) { return new HomeController(); });
     add<SettingController>([](const QString &) { return new SettingController(); });
     add<ClassMainController>([](const QString &) { return new ClassMainController(); });
+    add<DownLoadController>([](const QString &) { return new DownLoadController(); });
     add<ClassListController>([](const QString &typeId) { return new ClassListController(typeId); });
 }
