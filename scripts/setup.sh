@@ -25,6 +25,8 @@ PACKAGES=(
   sqlite3 dbus-x11
   # C++ helpers: ordered JSON, coroutines over Qt
   nlohmann-json3-dev qcoro-qt6-dev
+  # fast SAX reader under json::parse (header-only)
+  rapidjson-dev
 )
 
 missing=()

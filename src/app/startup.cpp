@@ -6,7 +6,9 @@
 #include "base/errors.h"
 #include "base/f_strorage.h"
 #include "base/local_serve.h"
+#include "base/controller_registry.h"
 #include "base/ui/app_loader.h"
+#include "js/jsruntime_controller.h"
 #include "modules/home/home_controller.h"
 
 #include <QGuiApplication>
@@ -29,6 +31,9 @@ QCoro::Task<void> Startup::run() {
 
     // The download manager (a second initialisation does nothing), with its logging off.
     DownloadManager::initialise(false, false);
+
+    // The script engine: base scripts evaluated and the "req" bridge installed before any screen.
+    co_await getOrPutController<JSRuntimeController>()->launchJSRuntime();
 
     // Stored record types.
     HomeController::registerRecordTypes();

@@ -5,6 +5,13 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace json {
 
 Json parse(const QByteArray &text) {
@@ -15,10 +22,87 @@ Json parse(const QByteArray &text) {
 
 Json parse(const QString &text) { return parse(text.toUtf8()); }
 
+namespace {
+// Reads JSON text with RapidJSON's event reader and builds the ordered value directly. The JSON
+// library's own reader is several times slower on a page of results, and its builder inserts each
+// member into the ordered object as it arrives, so the object's vector grows by copying every
+// member already in it (its pairs have a const key). Here an object's members are gathered first
+// and moved in at its end. The value is the same as the JSON library would build: non-negative
+// integers are unsigned, negative ones signed, a repeated key keeps its first place and its last
+// value, invalid UTF-8 and trailing text are errors.
+class OrderedBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, OrderedBuilder> {
+public:
+    Json root;
+
+    bool Null() { return add(Json(nullptr)); }
+    bool Bool(bool v) { return add(Json(v)); }
+    bool Int(int v) { return add(Json(std::int64_t(v))); }
+    bool Uint(unsigned v) { return add(Json(std::uint64_t(v))); }
+    bool Int64(std::int64_t v) { return add(Json(v)); }
+    bool Uint64(std::uint64_t v) { return add(Json(v)); }
+    bool Double(double v) { return add(Json(v)); }
+    bool String(const char *s, rapidjson::SizeType n, bool) { return add(Json(std::string(s, n))); }
+    bool StartObject() {
+        m_stack.emplace_back();
+        m_stack.back().isObject = true;
+        m_stack.back().members.reserve(16);
+        return true;
+    }
+    bool Key(const char *s, rapidjson::SizeType n, bool) {
+        m_stack.back().key.assign(s, n);
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) {
+        Frame frame = std::move(m_stack.back());
+        m_stack.pop_back();
+        Json object(Json::value_t::object);
+        auto &members = object.get_ref<Json::object_t &>();
+        members.reserve(frame.members.size());
+        for (auto &[k, v] : frame.members) {
+            auto it = std::find_if(members.begin(), members.end(), [&](const auto &m) { return m.first == k; });
+            if (it != members.end()) it->second = std::move(v);
+            else members.emplace_back(std::move(k), std::move(v));
+        }
+        return add(std::move(object));
+    }
+    bool StartArray() {
+        m_stack.emplace_back();
+        m_stack.back().array = Json::array();
+        return true;
+    }
+    bool EndArray(rapidjson::SizeType) {
+        Json array = std::move(m_stack.back().array);
+        m_stack.pop_back();
+        return add(std::move(array));
+    }
+
+private:
+    struct Frame {
+        bool isObject = false;
+        std::string key;
+        std::vector<std::pair<std::string, Json>> members;
+        Json array;
+    };
+    bool add(Json &&value) {
+        if (m_stack.empty()) root = std::move(value);
+        else if (m_stack.back().isObject) m_stack.back().members.emplace_back(std::move(m_stack.back().key), std::move(value));
+        else m_stack.back().array.get_ref<Json::array_t &>().push_back(std::move(value));
+        return true;
+    }
+    std::vector<Frame> m_stack;
+};
+} // namespace
+
 bool tryParse(const QByteArray &text, Json &out) {
-    Json v = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
-    if (v.is_discarded()) return false;
-    out = std::move(v);
+    // Iterative: deep nesting in outside text cannot exhaust the stack.
+    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+    OrderedBuilder builder;
+    rapidjson::MemoryStream stream(text.constData(), size_t(text.size()));
+    rapidjson::Reader reader;
+    if (reader.Parse<flags>(stream, builder).IsError()) return false;
+    // The reader takes a zero byte for the end of the text; anything after one is an error.
+    if (stream.Tell() != size_t(text.size())) return false;
+    out = std::move(builder.root);
     return true;
 }
 

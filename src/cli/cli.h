@@ -51,5 +51,8 @@ void print(const Json &value);
 void printLine(const Json &value);
 // Brings up the controllers every command builds on (settings, sources).
 void ensureHome();
+// Launches the script engine (base scripts, "req" bridge); commands that reach script sources
+// await it first, as the app's start-up does.
+QCoro::Task<void> ensureScripts();
 int parseIndex(const QString &text, const QString &what);
 } // namespace cli

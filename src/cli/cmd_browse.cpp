@@ -7,6 +7,7 @@
 namespace {
 
 QCoro::Task<int> browse(CliArgs &args) {
+    co_await cli::ensureScripts(); // script sources need the engine and its base scripts
     const QString sub = args.at(0, QStringLiteral("subcommand (classes, list)"));
     if (sub == QLatin1String("classes")) {
         const VideoHostSource source = cli::sourceOption(args);

@@ -8,6 +8,7 @@
 namespace {
 
 QCoro::Task<int> detail(CliArgs &args) {
+    co_await cli::ensureScripts(); // script sources need the engine and its base scripts
     const VideoHostSource source = cli::sourceOption(args);
     const QString vodId = args.at(0, QStringLiteral("VOD_ID"));
     cli::ToastCapture toasts;

@@ -37,6 +37,7 @@ QCoro::Task<bool> searchOne(QString word, int page, VideoHostSource source) {
 }
 
 QCoro::Task<int> search(CliArgs &args) {
+    co_await cli::ensureScripts(); // script sources need the engine and its base scripts
     cli::ensureHome();
     const int page = cli::pageOption(args);
     const QString word = args.at(0, QStringLiteral("WORD"));

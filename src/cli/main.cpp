@@ -5,6 +5,7 @@
 #include "base/deployment.h"
 #include "base/errors.h"
 #include "base/f_strorage.h"
+#include "js/jsruntime_controller.h"
 #include "modules/home/home_controller.h"
 
 #include <QCoreApplication>
@@ -78,6 +79,7 @@ void printLine(const Json &value) {
     std::fflush(stdout);
 }
 void ensureHome() { getOrPutController<HomeController>(); }
+QCoro::Task<void> ensureScripts() { co_await getOrPutController<JSRuntimeController>()->launchJSRuntime(); }
 int parseIndex(const QString &text, const QString &what) {
     bool ok = false;
     const int v = text.toInt(&ok);

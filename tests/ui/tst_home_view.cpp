@@ -12,6 +12,7 @@
 #include "base/router.h"
 #include "base/toast.h"
 #include "base/ui/app_loader.h"
+#include "modules/class_main/class_main_controller.h"
 #include "modules/setting/setting_controller.h"
 
 #include <QCoroTask>
@@ -182,6 +183,18 @@ TEST_F(HomeView, PanelsAndNarrowWindow) {
     QTest::qWait(400); // the panel's slide-in
     EXPECT_TRUE(ui::find(window, "shownChip_电影"));
     shot("category_panel");
+    // Dragging a chip onto another puts it in that one's place.
+    QQuickItem *dragged = ui::find(window, "shownChip_纪录片");
+    QQuickItem *target = ui::find(window, "shownChip_电视剧");
+    ASSERT_TRUE(dragged && target);
+    const QPoint from = dragged->mapToScene(QPointF(dragged->width() / 2, dragged->height() / 2)).toPoint();
+    const QPoint to = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 20; ++i) QTest::mouseMove(window, from + (to - from) * i / 20, 10);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, to, 10);
+    auto *classMain = ControllerRegistry::instance().find<ClassMainController>();
+    ASSERT_TRUE(waitUntil([&] { return classMain->showNameList().indexOf("纪录片") < classMain->showNameList().indexOf("电视剧"); }))
+        << classMain->showNameList().join(',').toStdString();
     ui::click(window, ui::find(window, "shownChip_电影"));
     EXPECT_TRUE(waitFor("hiddenChip_电影")) << "a tapped chip moves to the hidden ones";
     ui::key(window, Qt::Key_Escape);

@@ -1,0 +1,541 @@
+#include "js/jsruntime_controller.h"
+
+#include "api/config.h"
+#include "base/async.h"
+#include "base/controller_registry.h"
+#include "base/error_zone.h"
+#include "base/errors.h"
+#include "js/jsc_util.h"
+#include "js/req_channel.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+
+// An evaluation waiting for its promise to settle.
+struct JSRuntimeController::Pending {
+    quint64 id = 0;
+    bool done = false;
+    bool ok = false;
+    QByteArray json;
+    QString error;
+    std::coroutine_handle<> waiter;
+};
+
+struct JSRuntimeController::PendingAwaiter {
+    std::shared_ptr<Pending> pending;
+    bool await_ready() const noexcept { return pending->done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { pending->waiter = h; }
+    void await_resume() const noexcept {}
+};
+
+struct JSRuntimeController::Timer {
+    QTimer *timer = nullptr;
+    JSObjectRef function = nullptr;
+    std::vector<JSValueRef> arguments;
+    quint64 owner = 0;
+};
+
+// A script's message waiting for its host handler; the promise's resolve and reject functions are
+// protected from the collector until it is answered.
+struct JSRuntimeController::Request {
+    JSObjectRef resolve = nullptr;
+    JSObjectRef reject = nullptr;
+    quint64 owner = 0;
+};
+
+// One entry from the host into the engine. The outermost entry checks, when it ends, whether the
+// time limit stopped a script and resumes the evaluations that settled meanwhile.
+class JSRuntimeController::EntryScope {
+public:
+    EntryScope(JSRuntimeController *rt, quint64 owner) : m_rt(rt), m_savedOwner(rt->m_owner) {
+        rt->m_owner = owner;
+        ++rt->m_entryDepth;
+    }
+    ~EntryScope() {
+        const quint64 owner = m_rt->m_owner;
+        m_rt->m_owner = m_savedOwner;
+        if (--m_rt->m_entryDepth == 0) m_rt->afterEntry(owner);
+    }
+    EntryScope(const EntryScope &) = delete;
+    EntryScope &operator=(const EntryScope &) = delete;
+
+private:
+    JSRuntimeController *m_rt;
+    quint64 m_savedOwner;
+};
+
+namespace {
+QString stoppedMessage(double seconds) {
+    return QStringLiteral("the script was stopped: it ran longer than %1 s").arg(seconds);
+}
+const QString releasedMessage = QStringLiteral("the script engine is not running");
+} // namespace
+
+JSRuntimeController::JSRuntimeController(QString assetDir) : m_assetDir(std::move(assetDir)) {
+    m_group = JSContextGroupCreate();
+    JSContextGroupSetExecutionTimeLimit(m_group, m_timeLimit, &JSRuntimeController::shouldTerminate, this);
+    m_ctx = JSGlobalContextCreateInGroup(m_group, nullptr);
+    installGlobals();
+    installSettlement();
+}
+
+JSRuntimeController::~JSRuntimeController() { release(); }
+
+JSRuntimeController *JSRuntimeController::shared() {
+    auto *runtime = getOrPutController<JSRuntimeController>();
+    runtime->launch();
+    return runtime;
+}
+
+bool JSRuntimeController::shouldTerminate(JSContextRef, void *self) {
+    static_cast<JSRuntimeController *>(self)->m_terminated = true;
+    return true;
+}
+
+void JSRuntimeController::setExecutionTimeLimit(double seconds) {
+    m_timeLimit = seconds;
+    if (m_group) JSContextGroupSetExecutionTimeLimit(m_group, seconds, &JSRuntimeController::shouldTerminate, this);
+}
+
+// ---- start-up ----
+
+QString JSRuntimeController::readBaseScript(const QString &fileName) const {
+    QFile file(m_assetDir + u'/' + fileName);
+    if (!file.open(QIODevice::ReadOnly)) throw MivoError(QStringLiteral("the base script jsbox/core/%1 is missing").arg(fileName));
+    return QString::fromUtf8(file.readAll());
+}
+
+QCoro::Task<void> JSRuntimeController::launchJSRuntime() {
+    launch();
+    co_return;
+}
+
+void JSRuntimeController::launch() {
+    if (m_launched) return;
+    if (!m_ctx) throw MivoError(releasedMessage);
+    const QString core = readBaseScript(QStringLiteral("mivoCode.js"));
+    const QString cat = readBaseScript(QStringLiteral("cat.js"));
+    // An exception inside a base script does not stop the launch; its text is only printed.
+    const Evaluation first = evaluate(core, QStringLiteral("jsbox/core/mivoCode.js"));
+    const Evaluation second = evaluate(cat, QStringLiteral("jsbox/core/cat.js"));
+    // fetch and XMLHttpRequest come with the base scripts (over the "req" channel); without them
+    // every source that uses them would fail later, so a build that lost them fails here.
+    const Evaluation check = evaluate(QStringLiteral("typeof fetch === 'function' && typeof XMLHttpRequest === 'function'"));
+    if (check.text != QLatin1String("true")) throw MivoError(QStringLiteral("the base scripts did not install fetch and XMLHttpRequest"));
+    registerChannel(QStringLiteral("req"), &ReqChannel::handle);
+    if (Config::isDebug) mivoPrint(QStringLiteral("-- jsRuntime launch --") + first.text + QStringLiteral("  ") + second.text);
+    m_launched = true;
+}
+
+void JSRuntimeController::registerChannel(const QString &name, ChannelHandler handler) {
+    m_channels.insert(name, std::move(handler));
+}
+
+// ---- globals ----
+
+void JSRuntimeController::installGlobals() {
+    JSObjectRef global = JSContextGetGlobalObject(m_ctx);
+    installConsole(global);
+    installTimers(global);
+    installChannel(global);
+}
+
+// One console line: the arguments joined by blanks; plain objects and arrays as JSON, everything
+// else (text, numbers, errors, dates) as its string form.
+static QString consoleText(JSContextRef ctx, size_t argc, const JSValueRef argv[]) {
+    QStringList parts;
+    for (size_t i = 0; i < argc; ++i) {
+        JSObjectRef object = jsc::asObject(ctx, argv[i]);
+        const QString text = jsc::toQString(ctx, argv[i]);
+        if (object && !JSObjectIsFunction(ctx, object) && (JSValueIsArray(ctx, argv[i]) || text.startsWith(QLatin1String("[object")))) {
+            if (auto jsonText = jsc::toJsonText(ctx, argv[i])) {
+                parts << QString::fromUtf8(*jsonText);
+                continue;
+            }
+        }
+        parts << text;
+    }
+    return parts.join(u' ');
+}
+
+void JSRuntimeController::installConsole(JSObjectRef global) {
+    JSObjectRef console = JSObjectMake(m_ctx, nullptr, nullptr);
+    for (const char *level : {"log", "info", "warn", "error", "debug"}) {
+        const QString levelName = QString::fromLatin1(level);
+        auto print = [this, levelName](JSContextRef ctx, JSObjectRef, size_t argc, const JSValueRef argv[], JSValueRef *) -> JSValueRef {
+            const QString text = consoleText(ctx, argc, argv);
+            if (m_consoleSink) m_consoleSink(levelName, text);
+            else if (Config::isDebug) mivoPrint(QStringLiteral("[js %1] %2").arg(levelName, text));
+            return nullptr;
+        };
+        jsc::setProperty(m_ctx, console, level, jsc::makeFunction(m_ctx, print));
+    }
+    jsc::setProperty(m_ctx, global, "console", console);
+}
+
+void JSRuntimeController::installTimers(JSObjectRef global) {
+    auto add = [this](bool repeat) {
+        return jsc::makeFunction(m_ctx, [this, repeat](JSContextRef ctx, JSObjectRef, size_t argc, const JSValueRef argv[], JSValueRef *exception) {
+            return addTimer(ctx, argc, argv, exception, repeat);
+        });
+    };
+    auto clear = [this] {
+        return jsc::makeFunction(m_ctx, [this](JSContextRef ctx, JSObjectRef, size_t argc, const JSValueRef argv[], JSValueRef *) -> JSValueRef {
+            if (argc > 0 && JSValueIsNumber(ctx, argv[0])) clearTimer(int(JSValueToNumber(ctx, argv[0], nullptr)));
+            return nullptr;
+        });
+    };
+    jsc::setProperty(m_ctx, global, "setTimeout", add(false));
+    jsc::setProperty(m_ctx, global, "setInterval", add(true));
+    // Timer ids are shared, so either clear function clears either kind (as in browsers).
+    jsc::setProperty(m_ctx, global, "clearTimeout", clear());
+    jsc::setProperty(m_ctx, global, "clearInterval", clear());
+}
+
+JSValueRef JSRuntimeController::addTimer(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef *exception, bool repeat) {
+    JSObjectRef function = argc > 0 ? jsc::asObject(ctx, argv[0]) : nullptr;
+    if (!function || !JSObjectIsFunction(ctx, function))
+        return jsc::throwTypeError(ctx, exception, QStringLiteral("%1 needs a function").arg(repeat ? "setInterval" : "setTimeout"));
+    double ms = argc > 1 ? JSValueToNumber(ctx, argv[1], nullptr) : 0;
+    if (!std::isfinite(ms) || ms < 0) ms = 0;
+    ms = std::min(ms, double(std::numeric_limits<int>::max()));
+    // An interval of 0 would spin the loop; browsers clamp it too.
+    if (repeat && ms < 1) ms = 1;
+
+    auto timer = std::make_unique<Timer>();
+    const int id = m_nextTimerId++;
+    timer->function = function;
+    timer->owner = m_owner;
+    JSValueProtect(ctx, function);
+    for (size_t i = 2; i < argc; ++i) {
+        JSValueProtect(ctx, argv[i]);
+        timer->arguments.push_back(argv[i]);
+    }
+    timer->timer = new QTimer(this);
+    timer->timer->setSingleShot(!repeat);
+    timer->timer->setTimerType(Qt::PreciseTimer);
+    connect(timer->timer, &QTimer::timeout, this, [this, id] { fireTimer(id); });
+    timer->timer->start(int(ms));
+    m_timers.emplace(id, std::move(timer));
+    return JSValueMakeNumber(ctx, id);
+}
+
+void JSRuntimeController::fireTimer(int id) {
+    auto it = m_timers.find(id);
+    if (it == m_timers.end() || !m_ctx) return;
+    Timer *timer = it->second.get();
+    const bool repeat = !timer->timer->isSingleShot();
+    JSObjectRef function = timer->function;
+    std::vector<JSValueRef> arguments = timer->arguments;
+    const quint64 owner = timer->owner;
+    // Keep the values alive through the call even when the callback clears its own timer.
+    JSValueProtect(m_ctx, function);
+    for (JSValueRef a : arguments) JSValueProtect(m_ctx, a);
+    if (!repeat) clearTimer(id);
+    {
+        EntryScope scope(this, owner);
+        JSValueRef exception = nullptr;
+        JSObjectCallAsFunction(m_ctx, function, nullptr, arguments.size(), arguments.data(), &exception);
+        if (exception && Config::isDebug) mivoPrint(QStringLiteral("-- timer error -- ") + jsc::exceptionText(m_ctx, exception));
+    }
+    if (!m_ctx) return;
+    JSValueUnprotect(m_ctx, function);
+    for (JSValueRef a : arguments) JSValueUnprotect(m_ctx, a);
+}
+
+void JSRuntimeController::clearTimer(int id) {
+    auto it = m_timers.find(id);
+    if (it == m_timers.end()) return;
+    std::unique_ptr<Timer> timer = std::move(it->second);
+    m_timers.erase(it);
+    timer->timer->stop();
+    timer->timer->deleteLater(); // may be inside its own timeout signal
+    if (m_ctx) {
+        JSValueUnprotect(m_ctx, timer->function);
+        for (JSValueRef a : timer->arguments) JSValueUnprotect(m_ctx, a);
+    }
+}
+
+// ---- the channel function ----
+
+void JSRuntimeController::installChannel(JSObjectRef global) {
+    jsc::setProperty(m_ctx, global, "sendMessage",
+                     jsc::makeFunction(m_ctx, [this](JSContextRef ctx, JSObjectRef, size_t argc, const JSValueRef argv[], JSValueRef *exception) {
+                         return sendMessage(ctx, argc, argv, exception);
+                     }));
+}
+
+JSValueRef JSRuntimeController::sendMessage(JSContextRef ctx, size_t argc, const JSValueRef argv[], JSValueRef *exception) {
+    JSObjectRef resolve = nullptr, reject = nullptr;
+    JSObjectRef promise = JSObjectMakeDeferredPromise(ctx, &resolve, &reject, exception);
+    if (!promise) return nullptr;
+    JSValueProtect(ctx, resolve);
+    JSValueProtect(ctx, reject);
+    const quint64 id = m_nextId++;
+    m_requests.emplace(id, Request{resolve, reject, m_owner});
+
+    const QString channel = argc > 0 ? jsc::toQString(ctx, argv[0]) : QString();
+    auto handler = m_channels.constFind(channel);
+    Json message;
+    if (handler == m_channels.constEnd()) {
+        settleRequest(id, false, {}, QStringLiteral("no host handler for channel \"%1\"").arg(channel));
+    } else if (argc < 2 || !JSValueIsString(ctx, argv[1]) || !json::tryParse(jsc::toUtf8(ctx, argv[1]), message)) {
+        settleRequest(id, false, {}, QStringLiteral("the message on channel \"%1\" is not JSON text").arg(channel));
+    } else {
+        // runRequest catches everything it meets, so it runs detached without the error zone's
+        // wrapper; the task ends on its own when the handler answers.
+        runRequest(id, *handler, std::move(message));
+    }
+    return promise;
+}
+
+QCoro::Task<void> JSRuntimeController::runRequest(quint64 requestId, ChannelHandler handler, Json message) {
+    QPointer<JSRuntimeController> self(this);
+    Json result;
+    QString error;
+    bool ok = false;
+    try {
+        result = co_await handler(message);
+        ok = true;
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        error = QStringLiteral("the host handler failed");
+    }
+    if (self) self->settleRequest(requestId, ok, result, error);
+}
+
+void JSRuntimeController::settleRequest(quint64 requestId, bool ok, const Json &result, const QString &error) {
+    auto it = m_requests.find(requestId);
+    if (it == m_requests.end()) return;
+    const Request request = it->second;
+    m_requests.erase(it);
+    if (!m_ctx) return;
+    EntryScope scope(this, request.owner);
+    JSValueRef value = ok ? jsc::fromJsonText(m_ctx, json::dump(result)) : jsc::makeString(m_ctx, error);
+    if (!value) value = JSValueMakeNull(m_ctx);
+    JSObjectCallAsFunction(m_ctx, ok ? request.resolve : request.reject, nullptr, 1, &value, nullptr);
+    JSValueUnprotect(m_ctx, request.resolve);
+    JSValueUnprotect(m_ctx, request.reject);
+}
+
+// ---- evaluation ----
+
+JSRuntimeController::Evaluation JSRuntimeController::evaluate(const QString &code, const QString &sourceName) {
+    if (!m_ctx) return {false, releasedMessage};
+    Evaluation out;
+    EntryScope scope(this, m_owner);
+    jsc::String script(code);
+    std::optional<jsc::String> url;
+    if (!sourceName.isEmpty()) url.emplace(sourceName);
+    JSValueRef exception = nullptr;
+    JSValueRef value = JSEvaluateScript(m_ctx, script, nullptr, url ? url->get() : nullptr, 1, &exception);
+    if (exception || !value) {
+        out.text = m_terminated ? stoppedMessage(m_timeLimit) : jsc::exceptionText(m_ctx, exception);
+    } else {
+        out.ok = true;
+        out.text = jsc::toQString(m_ctx, value);
+    }
+    return out;
+}
+
+// The settlement helpers. A value that is a promise (any thenable) reports when it settles; any
+// other value at once. A throw from `fn` (or from a thenable's "then") is a failure.
+static const char *kSettleCall = R"JS((function (fn, arg, id, done) {
+    var value;
+    try { value = fn(arg); } catch (e) { done(id, false, e); return; }
+    if (value !== null && (typeof value === "object" || typeof value === "function")) {
+        var then;
+        try { then = value.then; } catch (e) { done(id, false, e); return; }
+        if (typeof then === "function") {
+            try { then.call(value, function (v) { done(id, true, v); }, function (e) { done(id, false, e); }); }
+            catch (e) { done(id, false, e); }
+            return;
+        }
+    }
+    done(id, true, value);
+}))JS";
+
+void JSRuntimeController::installSettlement() {
+    jsc::String call(kSettleCall);
+    m_settleCall = jsc::asObject(m_ctx, JSEvaluateScript(m_ctx, call, nullptr, nullptr, 1, nullptr));
+    jsc::String identity("(function (v) { return v; })");
+    m_identity = jsc::asObject(m_ctx, JSEvaluateScript(m_ctx, identity, nullptr, nullptr, 1, nullptr));
+    m_done = jsc::makeFunction(m_ctx, [this](JSContextRef ctx, JSObjectRef, size_t argc, const JSValueRef argv[], JSValueRef *) {
+        return settled(ctx, argc, argv);
+    });
+    JSValueProtect(m_ctx, m_settleCall);
+    JSValueProtect(m_ctx, m_identity);
+    JSValueProtect(m_ctx, m_done);
+}
+
+JSValueRef JSRuntimeController::settled(JSContextRef ctx, size_t argc, const JSValueRef argv[]) {
+    if (argc < 3) return nullptr;
+    auto it = m_pending.find(quint64(JSValueToNumber(ctx, argv[0], nullptr)));
+    if (it == m_pending.end()) return nullptr; // already failed (stopped, released)
+    const std::shared_ptr<Pending> pending = it->second;
+    if (!JSValueToBoolean(ctx, argv[1])) {
+        settle(pending, false, {}, jsc::exceptionText(ctx, argv[2]));
+    } else if (auto text = jsc::toJsonText(ctx, argv[2])) {
+        settle(pending, true, std::move(*text), {});
+    } else {
+        settle(pending, false, {}, QStringLiteral("the script's result has no JSON form"));
+    }
+    return nullptr;
+}
+
+std::shared_ptr<JSRuntimeController::Pending> JSRuntimeController::newPending() {
+    auto pending = std::make_shared<Pending>();
+    pending->id = m_nextId++;
+    m_pending.emplace(pending->id, pending);
+    return pending;
+}
+
+QCoro::Task<QByteArray> JSRuntimeController::waitFor(std::shared_ptr<Pending> pending) {
+    if (!pending->done) {
+        PendingAwaiter awaiter{pending};
+        co_await awaiter;
+    }
+    if (!pending->ok) throw MivoError(pending->error);
+    QByteArray result = std::move(pending->json);
+    co_return result;
+}
+
+QCoro::Task<QByteArray> JSRuntimeController::evaluateForJson(QString code, QString sourceName) {
+    if (!m_ctx) throw MivoError(releasedMessage);
+    auto pending = newPending();
+    {
+        EntryScope scope(this, pending->id);
+        jsc::String script(code);
+        std::optional<jsc::String> url;
+        if (!sourceName.isEmpty()) url.emplace(sourceName);
+        JSValueRef exception = nullptr;
+        JSValueRef value = JSEvaluateScript(m_ctx, script, nullptr, url ? url->get() : nullptr, 1, &exception);
+        if (exception || !value) {
+            settle(pending, false, {}, m_terminated ? stoppedMessage(m_timeLimit) : jsc::exceptionText(m_ctx, exception));
+        } else {
+            JSValueRef args[] = {m_identity, value, JSValueMakeNumber(m_ctx, double(pending->id)), m_done};
+            JSObjectCallAsFunction(m_ctx, m_settleCall, nullptr, 4, args, nullptr);
+        }
+    }
+    QByteArray result = co_await waitFor(pending);
+    co_return result;
+}
+
+JSObjectRef JSRuntimeController::compiledFunction(const QString &source, QString *error) {
+    if (JSObjectRef f = m_functions.value(source)) return f;
+    jsc::String script(source);
+    JSValueRef exception = nullptr;
+    JSValueRef value = JSEvaluateScript(m_ctx, script, nullptr, nullptr, 1, &exception);
+    JSObjectRef function = jsc::asObject(m_ctx, value);
+    if (exception || !function || !JSObjectIsFunction(m_ctx, function)) {
+        *error = exception ? jsc::exceptionText(m_ctx, exception) : QStringLiteral("not a function: %1").arg(source);
+        return nullptr;
+    }
+    JSValueProtect(m_ctx, function);
+    m_functions.insert(source, function);
+    return function;
+}
+
+QCoro::Task<QByteArray> JSRuntimeController::callForJson(QString functionSource, QByteArray argumentJson) {
+    if (!m_ctx) throw MivoError(releasedMessage);
+    auto pending = newPending();
+    {
+        EntryScope scope(this, pending->id);
+        QString error;
+        JSObjectRef function = compiledFunction(functionSource, &error);
+        JSValueRef argument = function ? jsc::fromJsonText(m_ctx, argumentJson) : nullptr;
+        if (!function) {
+            settle(pending, false, {}, error);
+        } else if (!argument) {
+            settle(pending, false, {}, QStringLiteral("the call's argument is not JSON text"));
+        } else {
+            JSValueRef args[] = {function, argument, JSValueMakeNumber(m_ctx, double(pending->id)), m_done};
+            JSValueRef exception = nullptr;
+            JSObjectCallAsFunction(m_ctx, m_settleCall, nullptr, 4, args, &exception);
+            // Only a stop by the time limit escapes the helper.
+            if (exception) settle(pending, false, {}, m_terminated ? stoppedMessage(m_timeLimit) : jsc::exceptionText(m_ctx, exception));
+        }
+    }
+    QByteArray result = co_await waitFor(pending);
+    co_return result;
+}
+
+void JSRuntimeController::settle(const std::shared_ptr<Pending> &pending, bool ok, QByteArray json, QString error) {
+    if (pending->done) return;
+    pending->done = true;
+    pending->ok = ok;
+    pending->json = std::move(json);
+    pending->error = std::move(error);
+    m_pending.erase(pending->id);
+    // The waiter resumes when the outermost entry has left the engine, never inside a script.
+    m_settled.push_back(pending);
+}
+
+void JSRuntimeController::failOwner(quint64 owner, const QString &error) {
+    auto it = m_pending.find(owner);
+    if (it != m_pending.end()) settle(std::shared_ptr<Pending>(it->second), false, {}, error);
+}
+
+void JSRuntimeController::afterEntry(quint64 owner) {
+    if (m_terminated && m_ctx) {
+        m_terminated = false;
+        // A stop inside promise jobs leaves the stop pending in the engine; one empty evaluation
+        // takes it, so the next real call starts clean.
+        jsc::String noop("void 0");
+        JSEvaluateScript(m_ctx, noop, nullptr, nullptr, 1, nullptr);
+        m_terminated = false;
+        if (Config::isDebug) mivoPrint(QStringLiteral("-- script stopped -- ") + stoppedMessage(m_timeLimit));
+        failOwner(owner, stoppedMessage(m_timeLimit));
+    }
+    QPointer<JSRuntimeController> self(this);
+    while (self && !m_settled.empty()) {
+        std::vector<std::shared_ptr<Pending>> ready;
+        ready.swap(m_settled);
+        for (const auto &p : ready) {
+            if (auto h = std::exchange(p->waiter, nullptr)) h.resume();
+        }
+    }
+}
+
+// ---- release ----
+
+void JSRuntimeController::onClose() { release(); }
+
+void JSRuntimeController::release() {
+    if (!m_ctx) return;
+    for (auto &[id, timer] : m_timers) {
+        timer->timer->stop();
+        delete timer->timer;
+        JSValueUnprotect(m_ctx, timer->function);
+        for (JSValueRef a : timer->arguments) JSValueUnprotect(m_ctx, a);
+    }
+    m_timers.clear();
+    for (auto &[id, request] : m_requests) {
+        JSValueUnprotect(m_ctx, request.resolve);
+        JSValueUnprotect(m_ctx, request.reject);
+    }
+    m_requests.clear();
+    for (JSObjectRef f : std::as_const(m_functions)) JSValueUnprotect(m_ctx, f);
+    m_functions.clear();
+    for (JSObjectRef f : {m_settleCall, m_identity, m_done}) JSValueUnprotect(m_ctx, f);
+    m_settleCall = m_identity = m_done = nullptr;
+    JSGlobalContextRelease(m_ctx);
+    m_ctx = nullptr;
+    JSContextGroupRelease(m_group);
+    m_group = nullptr;
+    m_launched = false;
+    // Evaluations still waiting fail now.
+    std::vector<std::shared_ptr<Pending>> waiting;
+    for (auto &[id, p] : m_pending) waiting.push_back(p);
+    for (auto &p : waiting) settle(p, false, {}, releasedMessage);
+    std::vector<std::shared_ptr<Pending>> ready;
+    ready.swap(m_settled);
+    for (const auto &p : ready) {
+        if (auto h = std::exchange(p->waiter, nullptr)) h.resume();
+    }
+}

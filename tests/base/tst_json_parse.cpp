@@ -1,0 +1,50 @@
+// json::parse reads text into exactly the value the JSON library's own reader builds (it uses a
+// faster reader): same kinds, same key order, same rejections.
+
+#include "base/json.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(JsonParse, SameValueAsTheLibraryReader) {
+    const char *texts[] = {
+        R"({"b":1,"a":[true,false,null],"c":{"z":"x","y":-2}})",
+        R"(  [0, -0, 1, -1, 4294967295, 4294967296, -2147483648, -2147483649, 9223372036854775807,
+             9223372036854775808, 18446744073709551615, 18446744073709551616, -9223372036854775808,
+             -9223372036854775809, 0.1, 1.0, 1e2, -1.5E-3, 1.7976931348623157e308, 5e-324, 123456789012345678901234567890] )",
+        R"({"dup":1,"other":2,"dup":3})",
+        R"("esc \" \\ \/ \b \f \n \r \t \u0041 \u00e9 \u4e2d \ud83d\ude00 end")",
+        "\"中文 and raw utf-8 \xf0\x9f\x98\x80\"",
+        R"({"nested":[[[{"a":[{}]}]],[]],"empty":{},"list":[]})",
+        "{\"a\":\"\\u0000 inner zero\"}",
+        // rejected by both
+        "", " ", "{", "[1,]", "{\"a\":1,}", "[1 2]", "{\"a\" 1}", "tru", "nul", "01", "1.", ".5", "-", "+1",
+        "NaN", "Infinity", "1e400", "[1]x", "{} {}", "'single'", "\"unterminated", "\"bad \\x escape\"",
+        "\"raw \x01 control\"", "\"lone \\ud800 surrogate\"", "\"bad utf-8 \xff\"", "\"overlong \xc0\xaf\"",
+        "// comment\n1", "[1]\n// comment",
+    };
+    for (const char *t : texts) {
+        const QByteArray text(t);
+        const Json expected = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+        Json actual;
+        const bool ok = json::tryParse(text, actual);
+        EXPECT_EQ(ok, !expected.is_discarded()) << t;
+        if (ok && !expected.is_discarded()) {
+            EXPECT_EQ(actual, expected) << t;
+            EXPECT_EQ(json::dump(actual), json::dump(expected)) << t; // key order and number kinds
+        }
+    }
+}
+
+TEST(JsonParse, ZeroBytesAndDeepNesting) {
+    Json v;
+    EXPECT_FALSE(json::tryParse(QByteArray("{}\0{}", 5), v));
+    EXPECT_FALSE(json::tryParse(QByteArray("\"a\0b\"", 5), v));
+    // Deep nesting neither crashes nor exhausts the stack.
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    EXPECT_TRUE(json::tryParse(deep, v));
+    EXPECT_FALSE(json::tryParse(QByteArray(100000, '['), v));
+}
+
+} // namespace
