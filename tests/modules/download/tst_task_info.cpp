@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoroFuture>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
