@@ -113,7 +113,8 @@ QCoro::Task<int> download(CliArgs &args) {
         if (video.isEmpty() || episode.isEmpty()) throw CliError(QStringLiteral("download add needs --video NAME and --episode TITLE"));
         // As the episode list: an address already known is not added again.
         if (c->allLoadValue(url)) throw CliError(QStringLiteral("已添加..."));
-        const TaskInfoPtr task = co_await c->addLoadVideoSource(SingleVideoModel{video, episode, url});
+        SingleVideoModel model{video, episode, url};
+        const TaskInfoPtr task = co_await c->addLoadVideoSource(std::move(model));
         if (!task) throw CliError(QStringLiteral("the download could not be created: %1").arg(url));
         cli::print(taskJson(*task));
         co_return 0;

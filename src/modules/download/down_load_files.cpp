@@ -46,7 +46,7 @@ QString safeName(const QString &text) {
 
 // Deletes a folder with its content on a worker; errors are ignored.
 QCoro::Task<void> removeFolder(QString path) {
-    co_await QtConcurrent::run([path] {
+    QFuture<void> done = QtConcurrent::run([path] {
         const QFileInfo info(path);
         // A link is removed as a link: nothing outside the download root is touched.
         if (info.isSymLink())
@@ -54,6 +54,7 @@ QCoro::Task<void> removeFolder(QString path) {
         else if (info.isDir())
             QDir(path).removeRecursively();
     });
+    co_await done;
 }
 
 HomeController *homeController() {

@@ -131,5 +131,8 @@ QCoro::Task<bool> TaskInfo::decodeTS(QString path) const {
     Json message = Json::object();
     message["taskInfo"] = json::dump(toJson()).toStdString();
     message["tsFilePath"] = json::str(path);
-    co_return co_await QtConcurrent::run([message = std::move(message)] { return _decryptInBackground(message); });
+    // The future is held in a local: GCC 12 mishandles a lambda temporary inside a co_await
+    // expression (its captures are destroyed twice).
+    QFuture<bool> result = QtConcurrent::run(&_decryptInBackground, std::move(message));
+    co_return co_await result;
 }
