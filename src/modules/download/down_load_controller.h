@@ -79,8 +79,9 @@ public:
     // Marks the address in progress, fetches its playlist (the parser's own toasts on failure) and
     // creates the task. Returns once creation has ended, with the created task or null.
     QCoro::Task<TaskInfoPtr> addLoadVideoSource(SingleVideoModel episode);
-    // Builds the task and its local playlist, queues it, fetches its key and starts the queue.
-    // On a failure after queueing, the task is withdrawn from the queue again.
+    // Builds the task and its local playlist, fetches its key, then queues it and starts the
+    // queue. A task whose playlist file or key failed never stays in the queue: it joins it only
+    // once its key is in (a queued task in state wait may be started by any other task's end).
     QCoro::Task<TaskInfoPtr> createVideoTaskInfo(SingleVideoModel episode, HlsMediaPlaylist playlist);
     static QString getFrontTrueUrl(const QString &url);
     static QString getEndTrueUrl(const QString &url);
