@@ -1,6 +1,7 @@
 #include "base/download_manager.h"
 
 #include "base/error_zone.h"
+#include "base/f_file.h"
 #include "base/http.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 
 namespace {
 
@@ -38,7 +38,7 @@ struct DownloadManager::Entry {
     int hops = 0;
     bool headersChecked = false;
     QNetworkReply *reply = nullptr;
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<PartFile> file;
 
     QString target() const { return folder + u'/' + fileName; }
 };
@@ -124,8 +124,8 @@ void DownloadManager::start(Entry &e) {
         end(e, DownloadStatus::failed, QStringLiteral("无法创建文件夹：%1").arg(e.folder));
         return;
     }
-    e.file = std::make_unique<QSaveFile>(e.target());
-    if (!e.file->open(QIODevice::WriteOnly)) {
+    e.file = std::make_unique<PartFile>(e.target());
+    if (!e.file->open()) {
         end(e, DownloadStatus::failed, QStringLiteral("无法写入文件：%1").arg(e.file->errorString()));
         return;
     }

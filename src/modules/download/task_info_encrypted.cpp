@@ -1,11 +1,11 @@
 #include "modules/download/task_info_encrypted.h"
 
+#include "base/f_file.h"
 #include "base/http.h"
 #include "modules/download/task_info.h"
 
 #include <QCoroFuture>
 #include <QFile>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <openssl/evp.h>
@@ -94,8 +94,8 @@ bool _decryptInBackground(const Json &message) {
         const auto plain = aesCbcDecrypt(cipherText, *key, *iv);
         if (!plain) return false;
         // Written beside the file and renamed over it when complete.
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly)) return false;
+        PartFile out(path);
+        if (!out.open()) return false;
         if (out.write(*plain) != plain->size()) {
             out.cancelWriting();
             return false;
