@@ -8,7 +8,7 @@
 //  (c) five such tasks at once: aggregate throughput as a ratio to one task (goal ≥ 4), with the
 //      50 ms server and, for information, without the delay.
 //  (d) decryption's share of the wall time of (a): every segment decrypted as the worker does it
-//      (read, AES-128-CBC, write beside, rename), summed.
+//      (read, AES-128-CBC, overwrite), summed.
 //
 // The episode (60 segments of 2 s, about 500 KB each, AES-128 with the IV from the media
 // sequence) is made with ffmpeg once into the work folder. It is served by this same program in
@@ -31,6 +31,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QPointer>
@@ -76,7 +77,9 @@ protected:
             return true;
         }
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(m_delayMs, this, [guard, out] {
+        // A precise timer: a coarse one may fire up to 5% early or late, aligned to the clock,
+        // which makes the added delay depend on when the request arrived.
+        QTimer::singleShot(m_delayMs, Qt::PreciseTimer, this, [guard, out] {
             if (guard && guard->state() == QAbstractSocket::ConnectedState) guard->write(out);
         });
         return true;
@@ -183,10 +186,15 @@ struct Client {
                 return v && !v->isEmpty();
             });
         };
-        while (!done()) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-            if (t.elapsed() > 600000) return -1;
-        }
+        // Waits in an event loop (processEvents with a time limit would spin and take a core
+        // from the servers and the client's own workers).
+        QEventLoop loop;
+        QObject::connect(controller, &DownLoadController::allLoadMapChanged, &loop, [&] {
+            if (done()) loop.quit();
+        });
+        QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+        if (!done()) loop.exec();
+        if (!done()) return -1;
         const double s = t.nsecsElapsed() / 1e9;
         for (const QString &url : urls) {
             QDir(controller->getVideoDataPathByNameUrl(*controller->allLoadValue(url), url)).removeRecursively();
@@ -202,7 +210,7 @@ qint64 episodeBytes(const QString &dir) {
     return n;
 }
 
-// Seconds spent decrypting every segment as the worker does (read, decrypt, write beside, rename).
+// Seconds spent decrypting every segment as the worker does (read, decrypt, overwrite).
 double decryptionSeconds(const QString &dir, const QString &scratch) {
     double total = 0;
     for (int i = 0; i < kSegments; ++i) {

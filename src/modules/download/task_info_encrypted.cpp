@@ -1,6 +1,5 @@
 #include "modules/download/task_info_encrypted.h"
 
-#include "base/f_file.h"
 #include "base/http.h"
 #include "modules/download/task_info.h"
 
@@ -86,21 +85,16 @@ bool _decryptInBackground(const Json &message) {
         if (!key) return false;
         const auto iv = _generateIVForSegment(task.currentTS ? task.currentTS->iv : std::nullopt);
         if (!iv) return false;
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly)) return false;
-        const QByteArray cipherText = in.readAll();
-        if (in.error() != QFileDevice::NoError) return false;
-        in.close();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite)) return false;
+        const QByteArray cipherText = file.readAll();
+        if (file.error() != QFileDevice::NoError) return false;
         const auto plain = aesCbcDecrypt(cipherText, *key, *iv);
-        if (!plain) return false;
-        // Written beside the file and renamed over it when complete.
-        PartFile out(path);
-        if (!out.open()) return false;
-        if (out.write(*plain) != plain->size()) {
-            out.cancelWriting();
-            return false;
-        }
-        return out.commit();
+        if (!plain) return false; // nothing written: the file is as it was
+        // Overwritten in place: the engine decrypts in the task's temp folder and moves the file
+        // into "ts" only after this returned true, so a half-written file is never taken for a
+        // finished segment (and a rename over the old file made ext4 start writing it back).
+        return file.seek(0) && file.write(*plain) == plain->size() && file.resize(plain->size()) && file.flush();
     } catch (const std::exception &) {
         return false;
     }

@@ -24,7 +24,7 @@ std::optional<QByteArray> _generateIVForSegment(const std::optional<QString> &iv
 std::optional<QByteArray> aesCbcDecrypt(const QByteArray &data, const QByteArray &key, const QByteArray &iv);
 
 // The worker: `message` holds "taskInfo" (the task's record as JSON text, with its currentTS) and
-// "tsFilePath". Decrypts the file with the task's key and the IV of its currentTS. The plaintext
-// is written beside the file and renamed over it, so the file is either the whole ciphertext or
-// the whole plaintext, never a mix. False on any failure (the file is then left as it was).
+// "tsFilePath". Decrypts the file with the task's key and the IV of its currentTS and overwrites
+// it with the plaintext. False on any failure; a wrong key, bad padding or an unreadable file leave
+// the file as it was (only a failing write can leave it half-written).
 bool _decryptInBackground(const Json &message);
