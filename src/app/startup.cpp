@@ -2,6 +2,7 @@
 
 #include "base/app_paths.h"
 #include "base/deployment.h"
+#include "base/download_manager.h"
 #include "base/errors.h"
 #include "base/f_strorage.h"
 #include "base/local_serve.h"
@@ -29,6 +30,9 @@ QCoro::Task<void> Startup::run() {
 
     // The documents directory becomes the store's directory; no box opens before this.
     initialiseStore();
+
+    // The download manager (a second initialisation does nothing), with its logging off.
+    DownloadManager::initialise(false, false);
 
     // The video playback engine: the library checked, and the engines render into the interface.
     MpvEngine::initialise();

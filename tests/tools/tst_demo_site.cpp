@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -99,6 +100,22 @@ TEST(DemoSite, DelayedAnswerDoesNotHoldUpOthers) {
     ASSERT_TRUE(waitUntil([&] { return slow->isFinished(); }, 15000));
     EXPECT_EQ(QJsonDocument::fromJson(slow->readAll()).object()["delayed"].toInt(), 3000);
     slow->deleteLater();
+}
+
+// A "slow<MS>" episode tag delays the playlist and the segments below it, and serves the same bytes.
+TEST(DemoSite, SlowTagDelaysEveryAnswerBelowIt) {
+    DemoSite &site = DemoSite::shared();
+    for (const char *file : {"index.m3u8", "seg001.ts"}) {
+        SCOPED_TRACE(file);
+        QElapsedTimer timer;
+        timer.start();
+        const Fetched slow = get(site.url(QStringLiteral("/hls/plain/slow400-x/") + file));
+        EXPECT_GE(timer.elapsed(), 400);
+        const Fetched plain = get(site.url(QStringLiteral("/hls/plain/x/") + file));
+        EXPECT_EQ(slow.status, 200);
+        EXPECT_EQ(slow.body, plain.body);
+        if (QByteArray(file).endsWith(".ts")) EXPECT_EQ(slow.body, get(site.url("/hls/media/seg001.ts")).body);
+    }
 }
 
 // Every playlist of the catalogue lists the URIs the catalogue names, and every segment, decrypted

@@ -288,6 +288,17 @@ SiteReply HlsWorld::answer(const SiteRequest &request) const {
     const HlsProgram *p = program(parts.at(1));
     const QString tag = parts.at(2);
     if (!p || !validTag(tag)) return SiteReply::notFound();
+    // A tag "slow<MS>-..." delays every answer below it by MS milliseconds (at most 10 s): a
+    // download or a player that must still be busy when a test acts on it.
+    static const QRegularExpression slow(QStringLiteral("^slow(\\d{1,5})(-|$)"));
+    SiteReply reply = answerProgram(*p, tag, request, parts);
+    if (const auto m = slow.match(tag); m.hasMatch()) reply.delayMs = int(qMin(m.captured(1).toLongLong(), 10000LL));
+    return reply;
+}
+
+SiteReply HlsWorld::answerProgram(const HlsProgram &program, const QString &tag, const SiteRequest &request,
+                                  const QStringList &parts) const {
+    const HlsProgram *p = &program;
     const QString rest = parts.mid(3).join('/');
     const QString file = parts.last();
 

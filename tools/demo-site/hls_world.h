@@ -64,6 +64,9 @@ public:
 
 private:
     const HlsProgram *program(const QString &name) const;
+    // The answer for a path below B/hls/<program>/<tag>/ (parts = the path's words).
+    SiteReply answerProgram(const HlsProgram &program, const QString &tag, const SiteRequest &request,
+                            const QStringList &parts) const;
     QString fill(QString text, const QString &tag) const;
     QString mediaText(const HlsProgram &program, const HlsMedia &media, const QString &tag) const;
     QString masterText(const HlsProgram &program, const QString &tag) const;

@@ -3,6 +3,7 @@
 #include "base/controllers.h"
 #include "modules/class_main/class_list_controller.h"
 #include "modules/class_main/class_main_controller.h"
+#include "modules/download/down_load_controller.h"
 #include "modules/home/home_controller.h"
 #include "modules/setting/setting_controller.h"
 #include "modules/video_sources/add_source_controller.h"
@@ -19,6 +20,7 @@ void registerControllerFactories() {
     add<HomeController>([](const QString &) { return new HomeController(); });
     add<SettingController>([](const QString &) { return new SettingController(); });
     add<ClassMainController>([](const QString &) { return new ClassMainController(); });
+    add<DownLoadController>([](const QString &) { return new DownLoadController(); });
     add<ClassListController>([](const QString &typeId) { return new ClassListController(typeId); });
     add<VideoSourcesController>([](const QString &) { return new VideoSourcesController(); });
     add<AddSourceController>([](const QString &tag) { return new AddSourceController(tag != AddSourceController::liveTag); });

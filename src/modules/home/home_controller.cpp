@@ -4,6 +4,7 @@
 #include "base/controller_registry.h"
 #include "base/f_strorage.h"
 #include "base/toast.h"
+#include "modules/download/task_info.h"
 #include "modules/setting/setting_controller.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,8 @@ HomeController::HomeController() {
 void HomeController::registerRecordTypes() {
     FDatabase &db = FDatabase::instance();
     db.registerAdapter(VideoHostSource::typeName());
+    db.registerAdapter(TaskInfo::typeName());
+    db.registerAdapter(TSInfo::typeName());
     db.registerAdapter(VideoDetailModel::typeName());
     db.registerAdapter(SetModel::typeName());
 }

@@ -10,6 +10,7 @@ FocusScope {
 
     // Created in this order when the home screen is built.
     readonly property var controller: Controllers.get("HomeController")
+    readonly property var downloads: Controllers.get("DownLoadController")
     readonly property var settings: Controllers.get("SettingController")
     readonly property var setModel: settings.setModel
     readonly property bool showTV: setModel.isShowTV

@@ -1,0 +1,78 @@
+#pragma once
+// The download manager: file transfers keyed by address. Each transfer streams its body into a
+// temporary file beside the target and renames it to the target only when the whole body arrived
+// with a 2xx status, then reports exactly one of succeeded, failed or paused. A failed or paused
+// transfer leaves no target file behind.
+//
+// Only http and https addresses are fetched (Http::isAllowedUrl), and every redirect is checked
+// again; a redirect to another scheme fails the transfer. Transfers run on their own
+// QNetworkAccessManager (its network I/O runs on Qt's own worker thread); events are delivered on
+// the UI thread, always from the event loop (never from inside the call that caused them).
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+struct DownloadHandlers {
+    std::function<void()> succeeded;
+    std::function<void(const QString &message)> failed;
+    std::function<void()> paused;
+    std::function<void(qint64 received, qint64 total)> progress; // optional
+};
+
+enum class DownloadStatus { running, succeeded, failed, paused };
+
+class DownloadManager : public QObject {
+    Q_OBJECT
+public:
+    static DownloadManager &instance();
+    // Start-up: creates the manager; a second call does nothing. `enabled` and `frequentEnabled`
+    // are the two print switches (transfer events, progress), both off in the client.
+    static void initialise(bool enabled = false, bool frequentEnabled = false);
+    static bool isInitialised();
+
+    // Fetches `url` into folder/fileName. A transfer already known for the address is replaced:
+    // when it is still running, its handlers (if attached) get `paused` first. Without
+    // `forceRedownload`, an address whose last transfer succeeded into the same file that is still
+    // there reports `succeeded` again without fetching.
+    void download(const QString &url, const QString &folder, const QString &fileName, DownloadHandlers handlers,
+                  const QList<QPair<QByteArray, QByteArray>> &headers = {}, bool forceRedownload = false);
+    // Look-up: whether the manager holds a transfer for the address (running or ended).
+    bool hasTask(const QString &url) const { return m_entries.contains(url); }
+    std::optional<DownloadStatus> status(const QString &url) const;
+    // Drops the handlers of the address; events still to come for it are not delivered.
+    void detachHandlers(const QString &url);
+    // Stops a running transfer; its handlers get `paused`. Anything else: nothing happens.
+    void pause(const QString &url);
+    // Forgets the address; a running transfer stops without any event.
+    void forget(const QString &url);
+    int runningCount() const;
+
+private:
+    struct Entry;
+    DownloadManager();
+    void start(Entry &entry);
+    // Sends the request for the entry's current address.
+    void send(Entry &entry);
+    void onMetaData(const QString &url, quint64 id);
+    void onReadyRead(const QString &url, quint64 id);
+    void onFinished(const QString &url, quint64 id);
+    Entry *entryFor(const QString &url, quint64 id);
+    // Ends the transfer (closing reply and file) and queues its one event.
+    void end(Entry &entry, DownloadStatus status, const QString &message = {});
+    void log(const QString &line) const;
+
+    QNetworkAccessManager *m_manager;
+    QHash<QString, std::shared_ptr<Entry>> m_entries;
+    quint64 m_nextId = 1;
+    bool m_enabled = true;
+    bool m_frequentEnabled = true;
+};

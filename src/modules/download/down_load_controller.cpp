@@ -1,0 +1,456 @@
+#include "modules/download/down_load_controller.h"
+
+#include "base/app_paths.h"
+#include "base/controller_registry.h"
+#include "base/download_manager.h"
+#include "base/f_file.h"
+#include "base/f_strorage.h"
+#include "base/parser_m3u8.h"
+#include "base/toast.h"
+#include "modules/setting/setting_controller.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QSaveFile>
+
+DownLoadController::DownLoadController() = default;
+DownLoadController::~DownLoadController() = default;
+
+void DownLoadController::onInit() {
+    m_mainLocalPath = AppPaths::documentsDir() + QStringLiteral("/video");
+    Q_EMIT mainLocalPathChanged();
+    readLocalData();
+    spawn(compareFile());
+}
+
+void DownLoadController::onClose() {
+    // Transfers of this controller's tasks stop without events: the queues were saved with every
+    // change, so the next run reads them back as they are.
+    DownloadManager &manager = DownloadManager::instance();
+    for (const TaskInfoPtr &task : std::as_const(m_videoLoadSet))
+        if (task->currentTS) manager.forget(task->currentTS->url);
+}
+
+void DownLoadController::setIsDownloadMode(bool on) {
+    if (m_isDownloadMode == on) return;
+    m_isDownloadMode = on;
+    Q_EMIT isDownloadModeChanged();
+}
+
+void DownLoadController::setMaxLoadCount(int count) {
+    if (m_maxLoadCount == count) return;
+    m_maxLoadCount = count;
+    Q_EMIT maxLoadCountChanged();
+}
+
+void DownLoadController::addRefreshCount(int delta) {
+    m_refreshCount += delta;
+    Q_EMIT refreshCountChanged();
+}
+
+// ---------------------------------------------------------------- queues and map
+
+std::optional<QString> DownLoadController::allLoadValue(const QString &url) const {
+    for (const auto &[key, value] : m_allLoadMap)
+        if (key == url) return value;
+    return std::nullopt;
+}
+
+void DownLoadController::setAllLoadValue(const QString &url, const QString &value) {
+    for (auto &entry : m_allLoadMap) {
+        if (entry.first != url) continue;
+        if (entry.second == value) return;
+        entry.second = value;
+        Q_EMIT allLoadMapChanged();
+        return;
+    }
+    m_allLoadMap.append({url, value});
+    Q_EMIT allLoadMapChanged();
+}
+
+bool DownLoadController::containsTask(const QList<TaskInfoPtr> &list, const TaskInfoPtr &task) {
+    return std::any_of(list.begin(), list.end(), [&](const TaskInfoPtr &t) { return *t == *task; });
+}
+
+void DownLoadController::removeTask(QList<TaskInfoPtr> &list, const TaskInfoPtr &task) {
+    list.removeIf([&](const TaskInfoPtr &t) { return *t == *task; });
+}
+
+TaskInfoPtr DownLoadController::findTask(const QString &m3u8Url) const {
+    for (const auto *list : {&m_videoLoadSet, &m_videoWaitList})
+        for (const TaskInfoPtr &t : *list)
+            if (t->m3u8Url == m3u8Url) return t;
+    return nullptr;
+}
+
+void DownLoadController::readLocalData() {
+    // Tasks that were running when the last run ended are queued first; none resumes by itself.
+    m_videoLoadSet.clear();
+    m_videoWaitList.clear();
+    for (FBox *box : {&FStrorage::videoLoadBox(), &FStrorage::videoWaitBox()})
+        for (const TaskInfo &t : box->readRecords<TaskInfo>()) {
+            auto task = std::make_shared<TaskInfo>(t);
+            if (!containsTask(m_videoWaitList, task)) m_videoWaitList.append(task);
+        }
+    m_allLoadMap.clear();
+    for (const TaskInfoPtr &t : std::as_const(m_videoWaitList)) m_allLoadMap.append({t->m3u8Url, QString()});
+    FBox &mapBox = FStrorage::allLoadBox();
+    if (mapBox.isNotEmpty() && mapBox.getAt(0).is_object()) {
+        for (auto it = mapBox.getAt(0).begin(); it != mapBox.getAt(0).end(); ++it) {
+            const QString value = it.value().is_string() ? json::toQString(it.value().get_ref<const std::string &>())
+                                  : it.value().is_null() ? QString()
+                                                         : json::dumpString(it.value());
+            if (value.isEmpty()) continue; // "" overrides nothing
+            const QString url = json::toQString(it.key());
+            bool found = false;
+            for (auto &entry : m_allLoadMap)
+                if (entry.first == url) {
+                    entry.second = value;
+                    found = true;
+                }
+            if (!found) m_allLoadMap.append({url, value});
+        }
+    }
+    Q_EMIT videoLoadSetChanged();
+    Q_EMIT videoWaitListChanged();
+    Q_EMIT allLoadMapChanged();
+    saveAllLoadMap();
+}
+
+void DownLoadController::saveVideoWaitList() {
+    QList<TaskInfo> records;
+    for (const TaskInfoPtr &t : std::as_const(m_videoWaitList)) records.append(*t);
+    FStrorage::videoWaitBox().replaceAllRecords(records);
+    Q_EMIT videoWaitListChanged();
+}
+
+void DownLoadController::saveVideoLoadList() {
+    QList<TaskInfo> records;
+    for (const TaskInfoPtr &t : std::as_const(m_videoLoadSet)) records.append(*t);
+    FStrorage::videoLoadBox().replaceAllRecords(records);
+    Q_EMIT videoLoadSetChanged();
+}
+
+void DownLoadController::saveAllLoadMap() {
+    Json map = Json::object();
+    for (const auto &[url, value] : std::as_const(m_allLoadMap)) map[json::toStd(url)] = json::str(value);
+    FStrorage::allLoadBox().replaceAll({map});
+}
+
+void DownLoadController::removeUrl(const QString &url) {
+    if (m_allLoadMap.removeIf([&](const auto &entry) { return entry.first == url; }) > 0) Q_EMIT allLoadMapChanged();
+    saveAllLoadMap();
+}
+
+QVariantMap DownLoadController::allLoadMapValue() const {
+    QVariantMap map;
+    for (const auto &[url, value] : m_allLoadMap) map.insert(url, value);
+    return map;
+}
+
+QVariantList DownLoadController::videoLoadSetValue() const {
+    QVariantList out;
+    for (const TaskInfoPtr &t : m_videoLoadSet) out.append(QVariant::fromValue(*t));
+    return out;
+}
+
+QVariantList DownLoadController::videoWaitListValue() const {
+    QVariantList out;
+    for (const TaskInfoPtr &t : m_videoWaitList) out.append(QVariant::fromValue(*t));
+    return out;
+}
+
+QVariantList DownLoadController::finishedListValue() const {
+    LoadMap finished;
+    for (const auto &entry : m_allLoadMap)
+        if (!entry.second.isEmpty()) finished.append(entry);
+    std::stable_sort(finished.begin(), finished.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
+    QVariantList out;
+    for (const auto &[url, name] : finished) out.append(QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("url"), url}});
+    return out;
+}
+
+// ---------------------------------------------------------------- task creation
+
+QString DownLoadController::getFrontTrueUrl(const QString &url) { return ParserM3u8::getFrontTrueUrl(url); }
+QString DownLoadController::getEndTrueUrl(const QString &url) { return ParserM3u8::getEndTrueUrl(url); }
+
+QCoro::Task<TaskInfoPtr> DownLoadController::addLoadVideoSource(SingleVideoModel episode) {
+    // Shown as in progress at once (not saved yet).
+    setAllLoadValue(episode.url, QString());
+    QPointer<DownLoadController> self(this);
+    const M3u8Result result = co_await ParserM3u8::parserM3u8(episode.url, true);
+    if (!self) co_return TaskInfoPtr{};
+    if (!result.playlist) {
+        removeUrl(episode.url);
+        co_return TaskInfoPtr{};
+    }
+    co_return co_await createVideoTaskInfo(std::move(episode), *result.playlist);
+}
+
+QCoro::Task<TaskInfoPtr> DownLoadController::createVideoTaskInfo(SingleVideoModel episode, HlsMediaPlaylist playlist) {
+    if (playlist.segments.isEmpty()) {
+        // Nothing to download or play: refused like any playlist that cannot be used.
+        Toast::showTopToast(ParserM3u8::formatFailedMessage);
+        removeUrl(episode.url);
+        co_return TaskInfoPtr{};
+    }
+    QString text = ParserM3u8::getM3u8StartText(QString::number(playlist.targetDuration) + QStringLiteral(".0"));
+    const QString keyUrl = ParserM3u8::absoluteKeyUrl(playlist).value_or(QString());
+    const QString name = episode.vodName + u' ' + episode.title;
+
+    const bool filterAd = getOrPutController<SettingController>()->setModel().isFilterAd;
+    AdSegmentFilter filter(playlist.segments.first().url);
+    QList<TSInfo> segments;
+    for (const HlsSegment &segment : std::as_const(playlist.segments)) {
+        if (filterAd && !filter.keep(segment.url)) continue;
+        TSInfo ts;
+        ts.url = ParserM3u8::absoluteSegmentUrl(playlist, segment);
+        ts.fileName = safeFileName(getEndTrueUrl(ts.url).remove(QStringLiteral(".ts")));
+        ts.iv = segment.iv;
+        segments.append(ts);
+        text += QStringLiteral("\n#EXTINF:") + ParserM3u8::durationText(segment.durationUs) + QStringLiteral(",\nts/") +
+                ts.fileName + QStringLiteral(".ts");
+    }
+    text += QStringLiteral("\n#EXT-X-ENDLIST");
+
+    auto task = std::make_shared<TaskInfo>(int(segments.size()), keyUrl, episode.url, name);
+    task->state = TaskInfoState::wait;
+    task->waitList = segments;
+
+    // The local playlist, written whole (a temporary file renamed into place).
+    const QString path = getVideoLocalM3u8Url(name, episode.url);
+    bool written = createFile(path);
+    if (written) {
+        QSaveFile file(path);
+        const QByteArray bytes = text.toUtf8();
+        written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    }
+    if (!written) {
+        Toast::showTopToast(QStringLiteral("创建文件失败～"));
+        removeUrl(episode.url);
+        co_return TaskInfoPtr{};
+    }
+
+    // The task joins the queue once its key is in: a task in the queue in state wait can be
+    // started by any other task's end, and it must not download without its key.
+    QPointer<DownLoadController> self(this);
+    const bool keyed = co_await task->getVideoKey();
+    if (!self) co_return TaskInfoPtr{};
+    if (!keyed) {
+        Toast::showTopToast(QStringLiteral("获取加密key失败～"));
+        removeUrl(episode.url);
+        co_return TaskInfoPtr{};
+    }
+    if (containsTask(m_videoWaitList, task) || containsTask(m_videoLoadSet, task)) {
+        startLoadMax();
+        co_return findTask(episode.url);
+    }
+    m_videoWaitList.append(task);
+    startLoadMax();
+    co_return task;
+}
+
+// ---------------------------------------------------------------- the engine
+
+void DownLoadController::startLoadMax() {
+    QList<TaskInfoPtr> started;
+    for (qsizetype i = 0; i < m_videoWaitList.size() && m_videoLoadSet.size() < m_maxLoadCount;) {
+        const TaskInfoPtr task = m_videoWaitList[i];
+        if (task->state != TaskInfoState::wait) {
+            ++i; // other states keep their place
+            continue;
+        }
+        m_videoLoadSet.append(task);
+        m_videoWaitList.removeAt(i);
+        task->state = TaskInfoState::downloading;
+        started.append(task);
+    }
+    saveVideoLoadList();
+    saveVideoWaitList();
+    saveAllLoadMap();
+    for (const TaskInfoPtr &task : std::as_const(started)) startTaskInfo(task);
+}
+
+void DownLoadController::startTaskInfo(const TaskInfoPtr &task) {
+    if (task->state != TaskInfoState::downloading) return;
+    // Its current segment is still being decrypted (the task was paused and started again
+    // meanwhile): the end of that decryption goes on with the next segment.
+    if (m_decoding.contains(task.get())) return;
+    if (!task->currentTS) {
+        if (task->waitList.isEmpty()) {
+            removeTask(m_videoLoadSet, task);
+            removeTask(m_videoWaitList, task);
+            task->state = TaskInfoState::finish;
+            setAllLoadValue(task->m3u8Url, task->name);
+            saveAllLoadMap();
+            Q_EMIT taskFinished(task->m3u8Url);
+            startLoadMax();
+            return;
+        }
+        task->currentTS = task->waitList.takeFirst();
+        // The stored records carry the progress.
+        saveVideoLoadList();
+        saveVideoWaitList();
+    }
+    const TSInfo ts = *task->currentTS;
+    const QString tempFolder = getVideoCateroyPath(*task, true);
+    const QString tsFolder = getVideoCateroyPath(*task, false);
+    const QString fileName = safeFileName(ts.fileName) + QStringLiteral(".ts");
+
+    DownloadManager &manager = DownloadManager::instance();
+    if (manager.hasTask(ts.url)) manager.detachHandlers(ts.url);
+    addRefreshCount(1);
+
+    QPointer<DownLoadController> self(this);
+    DownloadHandlers handlers;
+    handlers.succeeded = [self, task, ts, tempFolder, tsFolder, fileName] {
+        if (self) spawn(self->onSegmentSucceeded(task, ts, tempFolder, tsFolder, fileName));
+    };
+    handlers.failed = [self, task, ts](const QString &) {
+        if (self) self->onSegmentFailed(task, ts);
+    };
+    handlers.paused = [self, task, ts] {
+        if (self) self->onSegmentPaused(task, ts);
+    };
+    manager.download(ts.url, tempFolder, fileName, std::move(handlers));
+}
+
+QCoro::Task<void> DownLoadController::onSegmentSucceeded(TaskInfoPtr task, TSInfo ts, QString tempFolder, QString tsFolder,
+                                                         QString fileName) {
+    addRefreshCount(-1);
+    if (task->state == TaskInfoState::delete_) {
+        removeTaskInfo(task);
+        co_return;
+    }
+    DownloadManager::instance().forget(ts.url);
+
+    // Decrypted while still in the temp folder, then moved: the ts folder only ever holds whole,
+    // decrypted segments, also when decryption fails or the process ends half-way.
+    const QString tempFile = tempFolder + u'/' + fileName;
+    QPointer<DownLoadController> self(this);
+    m_decoding.insert(task.get());
+    bool ok = co_await task->decodeTS(tempFile);
+    if (!self) co_return;
+    m_decoding.remove(task.get());
+    if (task->state == TaskInfoState::delete_) {
+        // Deleted meanwhile: repeat the cleanup, unless the same episode was added again since.
+        const TaskInfoPtr again = findTask(task->m3u8Url);
+        if (!again || again == task)
+            removeTaskInfo(task);
+        else
+            QFile::remove(tempFile);
+        co_return;
+    }
+    if (ok) ok = moveFile(tempFolder, tsFolder, fileName);
+    if (ok) {
+        task->currentTS.reset();
+        Q_EMIT segmentFinished(task->m3u8Url, fileName, int(task->waitList.size()));
+        startTaskInfo(task);
+        co_return;
+    }
+    QFile::remove(tempFile);
+    task->waitList.prepend(ts);
+    task->state = TaskInfoState::error;
+    task->currentTS.reset();
+    Q_EMIT taskFailed(task->m3u8Url, fileName);
+    changeTaskInfoToWait(task);
+}
+
+void DownLoadController::onSegmentFailed(const TaskInfoPtr &task, const TSInfo &ts) {
+    addRefreshCount(-1);
+    if (task->state == TaskInfoState::delete_) {
+        removeTaskInfo(task);
+        return;
+    }
+    task->state = TaskInfoState::error;
+    DownloadManager::instance().forget(ts.url);
+    task->currentTS.reset();
+    task->waitList.prepend(ts);
+    Q_EMIT taskFailed(task->m3u8Url, safeFileName(ts.fileName) + QStringLiteral(".ts"));
+    changeTaskInfoToWait(task);
+}
+
+void DownLoadController::onSegmentPaused(const TaskInfoPtr &task, const TSInfo &ts) {
+    if (task->state == TaskInfoState::delete_) {
+        removeTaskInfo(task);
+        return;
+    }
+    addRefreshCount(-1);
+    task->state = TaskInfoState::pause;
+    task->currentTS.reset();
+    task->waitList.prepend(ts);
+    changeTaskInfoToWait(task);
+}
+
+void DownLoadController::pasuseLoadTask(const TaskInfoPtr &task) {
+    task->state = TaskInfoState::pause;
+    DownloadManager::instance().pause(task->currentTS ? task->currentTS->url : QString());
+    changeTaskInfoToWait(task);
+}
+
+void DownLoadController::changeTaskInfoToWait(const TaskInfoPtr &task) {
+    removeTask(m_videoLoadSet, task);
+    if (!containsTask(m_videoWaitList, task)) m_videoWaitList.append(task);
+    startLoadMax();
+}
+
+void DownLoadController::removeTaskInfo(const TaskInfoPtr &task) {
+    if (const auto playing = localVideo(); playing && playing->url == task->m3u8Url) {
+        Toast::showTopToast(QStringLiteral("当前视频播放中，不能删除"));
+        return;
+    }
+    task->state = TaskInfoState::delete_;
+    const QString url = task->currentTS ? task->currentTS->url : QString();
+    DownloadManager::instance().pause(url);
+    DownloadManager::instance().forget(url);
+    removeUrl(task->m3u8Url);
+    removeTask(m_videoLoadSet, task);
+    removeTask(m_videoWaitList, task);
+    spawn(removeVideoData(task->name, task->m3u8Url));
+    startLoadMax();
+    addRefreshCount(2);
+}
+
+// ---------------------------------------------------------------- for the download screen
+
+void DownLoadController::addEpisode(const QString &vodName, const QString &title, const QString &url) {
+    spawn(addLoadVideoSource(SingleVideoModel{vodName, title, url}));
+}
+
+bool DownLoadController::startTask(const QString &m3u8Url) {
+    const TaskInfoPtr task = findTask(m3u8Url);
+    if (!task) return false;
+    if (task->state == TaskInfoState::unStart || task->state == TaskInfoState::pause || task->state == TaskInfoState::error) {
+        task->state = TaskInfoState::wait;
+        startLoadMax();
+        addRefreshCount(1);
+    }
+    return true;
+}
+
+bool DownLoadController::pauseTask(const QString &m3u8Url) {
+    const TaskInfoPtr task = findTask(m3u8Url);
+    if (!task) return false;
+    if (task->state == TaskInfoState::downloading || task->state == TaskInfoState::wait) {
+        pasuseLoadTask(task);
+        addRefreshCount(1);
+    }
+    return true;
+}
+
+void DownLoadController::toggleTask(const QString &m3u8Url) {
+    const TaskInfoPtr task = findTask(m3u8Url);
+    if (!task) return;
+    if (task->state == TaskInfoState::downloading || task->state == TaskInfoState::wait)
+        pauseTask(m3u8Url);
+    else
+        startTask(m3u8Url);
+}
+
+bool DownLoadController::deleteTask(const QString &m3u8Url) {
+    const TaskInfoPtr task = findTask(m3u8Url);
+    if (!task) return false;
+    removeTaskInfo(task);
+    return true;
+}
