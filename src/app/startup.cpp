@@ -11,6 +11,7 @@
 #include "base/controller_registry.h"
 #include "base/ui/app_loader.h"
 #include "js/jsruntime_controller.h"
+#include "modules/download/down_load_controller.h"
 #include "modules/home/home_controller.h"
 
 #include <QGuiApplication>
@@ -37,6 +38,8 @@ QCoro::Task<void> Startup::run() {
     // The video playback engine: the library checked, and the engines render into the interface.
     MpvEngine::initialise();
     MpvEngine::setOutputs(QStringLiteral("libmpv"), QString());
+    // A finished download is played from disk.
+    DownLoadController::installPlayerLookup();
 
     // The script engine: base scripts evaluated and the "req" bridge installed before any screen.
     co_await getOrPutController<JSRuntimeController>()->launchJSRuntime();

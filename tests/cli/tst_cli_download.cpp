@@ -126,15 +126,14 @@ TEST_F(CliDownload, KilledInTheMiddleAndStartedAgain) {
         EXPECT_LT(t["waitList"].size(), 6u);
     }
     EXPECT_EQ(list["allLoadMap"][first.toStdString()], "");
-    // Every finished segment is still there and whole; nothing in temp looks finished.
+    // Every finished segment is still there and whole. (A segment the kill caught in the temp
+    // folder, downloaded but not yet decrypted and moved, is fetched again by the next run.)
     const QStringList stored1 = QDir(folder("甲 1", first) + "/ts").entryList(QDir::Files);
     const QStringList stored2 = QDir(folder("乙 2", second) + "/ts").entryList(QDir::Files);
     EXPECT_GE(stored1.size(), 2);
     EXPECT_GE(stored2.size(), 2);
     expectClips(folder("甲 1", first) + "/ts", int(stored1.size()));
     expectClips(folder("乙 2", second) + "/ts", int(stored2.size()));
-    for (const QString &f : {folder("甲 1", first), folder("乙 2", second)})
-        EXPECT_TRUE(QDir(f + "/temp").entryList({"*.ts"}, QDir::Files).isEmpty());
 
     const CliRun rest = cli({"download", "run"});
     EXPECT_EQ(rest.code, 0) << rest.err.toStdString();

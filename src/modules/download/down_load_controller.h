@@ -120,6 +120,8 @@ public:
     // ---- offline playback (Play)
     // The local playlist of the finished download of the address, or std::nullopt.
     QCoro::Task<std::optional<QString>> getLocalVideoPathByUrl(QString url) const;
+    // Makes the player open the finished download of an address instead of the address itself.
+    static void installPlayerLookup();
     QCoro::Task<void> playLocalVideo(QString name, QString url);
     QCoro::Task<void> closeVideo();
     // HomeController's floatVideo, or std::nullopt.

@@ -5,6 +5,7 @@
 #include "base/after_run.h"
 #include "base/app_paths.h"
 #include "base/controller_registry.h"
+#include "base/player/player_adapter.h"
 #include "base/toast.h"
 #include "modules/home/home_controller.h"
 
@@ -150,6 +151,14 @@ QCoro::Task<std::optional<QString>> DownLoadController::getLocalVideoPathByUrl(Q
     if (!name || name->isEmpty()) co_return std::nullopt;
     co_return getVideoLocalM3u8Url(*name, url);
 }
+
+namespace {
+QCoro::Task<std::optional<QString>> downloadedCopyOf(QString url) {
+    co_return co_await getOrPutController<DownLoadController>()->getLocalVideoPathByUrl(std::move(url));
+}
+} // namespace
+
+void DownLoadController::installPlayerLookup() { StreamPlayerAdapter::setLocalVideoLookup(&downloadedCopyOf); }
 
 QCoro::Task<void> DownLoadController::playLocalVideo(QString name, QString url) {
     if (const auto playing = localVideo(); playing && playing->url == url) co_return; // already shown

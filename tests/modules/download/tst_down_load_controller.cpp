@@ -12,7 +12,10 @@
 #include "base/download_manager.h"
 #include "base/f_strorage.h"
 #include "base/http.h"
+#include "base/local_serve.h"
 #include "base/parser_m3u8.h"
+#include "base/player/mpv_engine.h"
+#include "base/player/player_adapter.h"
 #include "base/toast.h"
 #include "modules/download/down_load_controller.h"
 #include "modules/home/home_controller.h"
@@ -26,6 +29,8 @@
 #include <QRegularExpression>
 
 #include <cstdlib>
+
+#include <mpv/client.h>
 
 namespace {
 
@@ -181,6 +186,24 @@ TEST_F(DownloadTest, EncryptedEpisodesAreStoredDecryptedAndPlayFromDisk) {
     const auto m = durationLine.match(QString::fromUtf8(log));
     ASSERT_TRUE(m.hasMatch()) << log.toStdString();
     EXPECT_NEAR(m.captured(1).toDouble(), 12.0, 0.5);
+
+    // The client's own player opens the download instead of the address, and not through the proxy.
+    DownLoadController::installPlayerLookup();
+    MpvEngine::setOutputs("null", "null");
+    {
+        StreamPlayerAdapter adapter;
+        QCoro::waitFor(adapter.play(true, false, std::nullopt, episodeUrl("enc-noiv", "e1"), std::nullopt));
+        const auto enginePath = [&] {
+            char *path = mpv_get_property_string(adapter.player()->core()->handle(), "path");
+            const QString out = path ? QString::fromUtf8(path) : QString();
+            mpv_free(path);
+            return out;
+        };
+        EXPECT_TRUE(waitUntil([&] { return enginePath() == index; }, 5000)) << enginePath().toStdString();
+        EXPECT_FALSE(LocalServe::instance().isRunning());
+        QCoro::waitFor(adapter.release());
+    }
+    StreamPlayerAdapter::setLocalVideoLookup({});
 }
 
 TEST_F(DownloadTest, AdFilterSettingDecidesTheSegments) {
