@@ -7,6 +7,7 @@
 #include "base/f_strorage.h"
 #include "base/local_serve.h"
 #include "base/player/mpv_engine.h"
+#include "base/player/mpv_library.h"
 #include "base/router.h"
 #include "base/controller_registry.h"
 #include "base/ui/app_loader.h"
@@ -67,6 +68,18 @@ void Startup::initialiseStore() {
 void Startup::runRoot() {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     if (!AppLoader::load(*m_engine)) throw MivoError(QStringLiteral("the application root could not be created"));
+    // The video library is opened on a worker thread 2 s after the first frame: while its ~230
+    // libraries load, the dynamic loader's lock holds up every plugin the first page's QML imports
+    // and loads. A play before then simply waits for the load.
+    if (auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first())) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [connection] {
+            QObject::disconnect(*connection);
+            QTimer::singleShot(2000, qApp, [] { MpvLibrary::startLoading(); });
+        });
+    } else {
+        MpvLibrary::startLoading();
+    }
     // --play URL [--title T]: that address playing in the embedded view, above the home screen.
     if (!m_options.playUrl.isEmpty())
         Router::instance()->push(QStringLiteral("/play"), {{QStringLiteral("url"), m_options.playUrl},

@@ -1,6 +1,7 @@
 #include "base/player/mpv_engine.h"
 
 #include "base/errors.h"
+#include "base/player/mpv_library.h"
 
 #include <mpv/client.h>
 
@@ -31,9 +32,6 @@ MpvCore::~MpvCore() {
 
 void MpvEngine::initialise() {
     std::setlocale(LC_NUMERIC, "C");
-    // The render API and the options we set need client API 2.0 (mpv 0.35).
-    if (mpv_client_api_version() < MPV_MAKE_VERSION(2, 0))
-        throw MivoError(QStringLiteral("libmpv is too old (client API %1)").arg(mpv_client_api_version() >> 16));
 }
 
 void MpvEngine::setOutputs(const QString &videoOutput, const QString &audioOutput) {
@@ -46,6 +44,7 @@ QString MpvEngine::videoOutput() { return g_videoOutput; }
 MpvEngine::MpvEngine(QObject *parent) : QObject(parent) {
     // mpv parses numbers with the C library and refuses to start under a locale with a decimal comma.
     std::setlocale(LC_NUMERIC, "C");
+    MpvLibrary::require();
     mpv_handle *h = mpv_create();
     if (!h) throw MivoError(QStringLiteral("the video engine could not be created"));
     m_core = std::make_shared<MpvCore>(h);

@@ -33,8 +33,9 @@ private:
 class MpvEngine : public QObject {
     Q_OBJECT
 public:
-    // Start-up: checks the library and sets the C numeric locale that mpv requires. Throws
-    // MivoError when the library is too old to be used.
+    // Start-up: sets the C numeric locale that mpv requires. The library itself is opened by
+    // MpvLibrary (start-up starts that after the first frame); the first engine waits for it and
+    // throws MivoError when it is missing or too old.
     static void initialise();
     // Video and audio outputs of the engines created afterwards ("libmpv" renders into the
     // interface; tests and headless tools use "null").
