@@ -10,6 +10,7 @@
 //
 // usage: bench_catalogue [--sources 50] [--delay-ms 200] [--rounds 5]
 
+#include "common/bench_util.h"
 #include "api/api.h"
 #include "base/deployment.h"
 
@@ -25,6 +26,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+using bench::median;
+using bench::intOption;
 
 struct Round {
     double lastMs = 0;
@@ -63,16 +67,6 @@ QCoro::Task<Round> searchAll(QList<VideoHostSource> sources) {
     for (auto &t : running) co_await t;
     heartbeat.stop();
     co_return round;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-int intOption(const QStringList &args, const QString &name, int fallback) {
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
 }
 
 } // namespace

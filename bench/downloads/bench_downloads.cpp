@@ -17,6 +17,7 @@
 //
 // usage: bench_downloads [--rounds 3] [--work DIR]
 
+#include "common/bench_util.h"
 #include "base/app_paths.h"
 #include "base/controller_registry.h"
 #include "base/deployment.h"
@@ -46,6 +47,8 @@
 #include <vector>
 
 namespace {
+
+using bench::median;
 
 constexpr int kSegments = 60;
 
@@ -102,11 +105,6 @@ int serve(const QString &dir, int delayMs) {
 }
 
 // ---- helpers ----
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 bool run(const QString &program, const QStringList &args, int timeoutMs = 600000) {
     QProcess p;

@@ -4,6 +4,7 @@
 //   bench_live mem FILE                   peak extra memory of one parse (run in its own process)
 // Results are printed as "key value" lines for run.sh to combine.
 
+#include "common/bench_util.h"
 #include "api/live.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using bench::median;
 
 int fail(const char *message) {
     std::fprintf(stderr, "bench_live: %s\n", message);
@@ -48,11 +51,6 @@ int generate(const QString &path, int channels) {
     if (f.write(out) != out.size()) return fail("short write");
     std::printf("file %s\nbytes %lld\nchannels %d\n", qPrintable(path), qint64(out.size()), channels);
     return 0;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 QByteArray readAll(const QString &path) {

@@ -13,6 +13,7 @@
 //
 // usage: bench_player [--rounds 7] [--events 20000]
 
+#include "common/bench_util.h"
 #include "base/app_paths.h"
 #include "base/controller_registry.h"
 #include "base/deployment.h"
@@ -33,15 +34,8 @@
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-int intOption(const QStringList &args, const QString &name, int fallback) {
-    const int i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
-}
+using bench::median;
+using bench::intOption;
 
 bool spin(const std::function<bool()> &done, int ms) {
     QElapsedTimer t;

@@ -15,6 +15,7 @@
 //
 // usage: bench_proxy [--rounds 5] [--seconds 2] [--rewrite-only]
 
+#include "common/bench_util.h"
 #include "base/deployment.h"
 #include "base/http.h"
 #include "base/local_serve.h"
@@ -49,10 +50,7 @@
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using bench::median;
 
 quint16 freePort() {
     QTcpServer probe;

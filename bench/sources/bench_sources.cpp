@@ -12,6 +12,7 @@
 //
 // usage: bench_sources [--sources 300] [--hosts 30] [--silent 100] [--rounds 3]
 
+#include "common/bench_util.h"
 #include "base/controller_registry.h"
 #include "base/deployment.h"
 #include "modules/video_sources/video_sources_controller.h"
@@ -26,6 +27,9 @@
 #include <cstdio>
 
 namespace {
+
+using bench::median;
+using bench::intOption;
 
 struct Round {
     double completeMs = 0;
@@ -66,16 +70,6 @@ Round checkOnce(const Json &list, int answering) {
     round.failed = controller->errorCount();
     ControllerRegistry::instance().remove<VideoSourcesController>();
     return round;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-int intOption(const QStringList &args, const QString &name, int fallback) {
-    const qsizetype i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
 }
 
 } // namespace

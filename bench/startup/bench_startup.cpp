@@ -4,6 +4,7 @@
 // size (PSS) of both processes is read 3 s after that frame.
 // Usage (under a display, e.g. xvfb-run): bench_startup [--grid] [runs]
 
+#include "common/bench_util.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+using bench::median;
 
 struct Launch {
     double ms = -1;
@@ -54,11 +57,6 @@ Launch launch(const QString &program, const QStringList &args, const QByteArray 
     p.kill();
     p.waitForFinished(5000);
     return result;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 QByteArray deploymentFor(const QString &base) {

@@ -5,6 +5,7 @@
 // mpv playing an episode through it to the end.
 
 #include "support/demo_site.h"
+#include "support/mpv_run.h"
 #include "support/proxy_address.h"
 #include "support/test_env.h"
 
@@ -22,7 +23,6 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -365,28 +365,10 @@ TEST_F(LocalServeTest, SlowUpstreamDoesNotHoldUpOthersAndOrderIsKept) {
 TEST_F(LocalServeTest, MpvPlaysAnEpisodeThroughTheProxyToItsEnd) {
     const QString root = start();
     // Ads inserted between the content segments (12 s of content, 18 s with the ads).
-    QProcess mpv;
-    mpv.setProgram("mpv");
-    mpv.setArguments({"--no-config", "--vo=null", "--ao=null", "--ao-null-untimed", "--untimed", "--keep-open=no",
-                      "--term-playing-msg=duration=${=duration}", root + "mivoVideoApp" + encoded(programUrl("ads"))});
-    mpv.setProcessChannelMode(QProcess::MergedChannels);
-    mpv.start();
-    ASSERT_TRUE(mpv.waitForStarted(5000));
-    QByteArray log;
-    const bool ended = waitUntil(
-        [&] {
-            log += mpv.readAll();
-            return mpv.state() == QProcess::NotRunning;
-        },
-        60000);
-    if (!ended) mpv.kill();
-    log += mpv.readAll();
-    ASSERT_TRUE(ended) << log.toStdString();
-    EXPECT_EQ(mpv.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(mpv.exitCode(), 0) << log.toStdString();
-    EXPECT_TRUE(log.contains("Exiting... (End of file)")) << log.toStdString();
-    static const QRegularExpression durationLine("duration=([0-9.]+)");
-    const auto m = durationLine.match(QString::fromUtf8(log));
-    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
-    EXPECT_NEAR(m.captured(1).toDouble(), 12.0, 0.5); // the ads were dropped
+    const MpvRun run = playToEnd(root + "mivoVideoApp" + encoded(programUrl("ads")));
+    ASSERT_TRUE(run.ended) << run.log.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.log.toStdString();
+    EXPECT_TRUE(run.reachedEnd) << run.log.toStdString();
+    ASSERT_TRUE(run.duration) << run.log.toStdString();
+    EXPECT_NEAR(*run.duration, 12.0, 0.5); // the ads were dropped
 }

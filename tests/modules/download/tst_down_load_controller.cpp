@@ -6,6 +6,7 @@
 // the download played from disk by mpv.
 
 #include "support/demo_site.h"
+#include "support/mpv_run.h"
 #include "support/test_env.h"
 
 #include "base/controller_registry.h"
@@ -25,8 +26,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 
 #include <cstdlib>
 
@@ -163,29 +162,12 @@ TEST_F(DownloadTest, EncryptedEpisodesAreStoredDecryptedAndPlayFromDisk) {
 
     // The last download plays from disk in headless mpv to its end (12 s of content).
     const QString index = *QCoro::waitFor(c->getLocalVideoPathByUrl(episodeUrl("enc-noiv", "e1")));
-    QProcess mpv;
-    mpv.setProgram("mpv");
-    mpv.setArguments({"--no-config", "--vo=null", "--ao=null", "--ao-null-untimed", "--untimed", "--keep-open=no",
-                      "--term-playing-msg=duration=${=duration}", index});
-    mpv.setProcessChannelMode(QProcess::MergedChannels);
-    mpv.start();
-    ASSERT_TRUE(mpv.waitForStarted(5000));
-    QByteArray log;
-    const bool ended = waitUntil(
-        [&] {
-            log += mpv.readAll();
-            return mpv.state() == QProcess::NotRunning;
-        },
-        60000);
-    if (!ended) mpv.kill();
-    log += mpv.readAll();
-    ASSERT_TRUE(ended) << log.toStdString();
-    EXPECT_EQ(mpv.exitCode(), 0) << log.toStdString();
-    EXPECT_TRUE(log.contains("Exiting... (End of file)")) << log.toStdString();
-    static const QRegularExpression durationLine("duration=([0-9.]+)");
-    const auto m = durationLine.match(QString::fromUtf8(log));
-    ASSERT_TRUE(m.hasMatch()) << log.toStdString();
-    EXPECT_NEAR(m.captured(1).toDouble(), 12.0, 0.5);
+    const MpvRun run = playToEnd(index);
+    ASSERT_TRUE(run.ended) << run.log.toStdString();
+    EXPECT_EQ(run.exitCode, 0) << run.log.toStdString();
+    EXPECT_TRUE(run.reachedEnd) << run.log.toStdString();
+    ASSERT_TRUE(run.duration) << run.log.toStdString();
+    EXPECT_NEAR(*run.duration, 12.0, 0.5);
 
     // The client's own player opens the download instead of the address, and not through the proxy.
     DownLoadController::installPlayerLookup();
