@@ -14,15 +14,7 @@
 
 namespace {
 
-class CliLive : public CliTest {
-protected:
-    static QStringList names(const Json &sources) {
-        QStringList out;
-        for (const Json &s : sources) out << json::toQString(s["name"].get<std::string>());
-        return out;
-    }
-
-};
+class CliLive : public CliTest {};
 
 } // namespace
 

@@ -6,14 +6,7 @@
 #include <QFile>
 
 namespace {
-class CliSources : public CliTest {
-protected:
-    static QStringList names(const Json &sources) {
-        QStringList out;
-        for (const Json &s : sources) out << json::toQString(s["name"].get<std::string>());
-        return out;
-    }
-};
+class CliSources : public CliTest {};
 } // namespace
 
 TEST_F(CliSources, ListAddMoveToggleCurrent) {

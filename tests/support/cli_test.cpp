@@ -21,6 +21,12 @@ CliRun CliTest::cli(const QStringList &args) {
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
+QStringList CliTest::names(const Json &records) {
+    QStringList out;
+    for (const Json &r : records) out << json::toQString(r["name"].get<std::string>());
+    return out;
+}
+
 Json CliTest::parse(const QByteArray &text) {
     Json value;
     EXPECT_TRUE(json::tryParse(text, value)) << text.left(300).toStdString();

@@ -23,6 +23,8 @@ protected:
     // Runs it, expects exit code 0 and JSON on standard output, and returns that JSON.
     Json ok(const QStringList &args);
     static Json parse(const QByteArray &text);
+    // The "name" of each record of a printed list.
+    static QStringList names(const Json &records);
 
     QTemporaryDir m_dir;
 };
