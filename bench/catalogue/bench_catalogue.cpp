@@ -51,21 +51,14 @@ QCoro::Task<void> searchOne(VideoHostSource source, QElapsedTimer *clock, Round 
 QCoro::Task<Round> searchAll(QList<VideoHostSource> sources) {
     Round round;
     QElapsedTimer clock;
-    // The loop's heartbeat: the longest time between two ticks is the longest stall.
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    QElapsedTimer sinceTick;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        round.longestStallMs = std::max(round.longestStallMs, sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
-    });
-    heartbeat.start(1);
-    sinceTick.start();
+    bench::StallMeter stalls;
+    stalls.start();
     clock.start();
     std::vector<QCoro::Task<void>> running;
     for (const auto &s : sources) running.push_back(searchOne(s, &clock, &round));
     for (auto &t : running) co_await t;
-    heartbeat.stop();
+    stalls.stop();
+    round.longestStallMs = stalls.longestMs();
     co_return round;
 }
 
@@ -82,17 +75,11 @@ int main(int argc, char **argv) {
     const bool oneHost = args.contains("--one-host");
 
     QProcess site;
-    site.setProgram(QStringLiteral(MIVO_DEMO_SITE_BIN));
-    QStringList siteArgs{"--port", "0", "--host", "127.0.0.1"};
+    QStringList siteArgs;
     if (!oneHost)
         for (int n = 0; n < count; ++n) siteArgs << "--also-on" << QStringLiteral("127.0.0.%1").arg(2 + n);
-    site.setArguments(siteArgs);
-    site.start();
-    if (!site.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "the demo site did not start\n");
-        return 1;
-    }
-    const QString base = QString::fromUtf8(site.readLine().trimmed()).section(' ', -1);
+    const QString base = bench::startDemoSite(site, QStringLiteral(MIVO_DEMO_SITE_BIN), siteArgs);
+    if (base.isEmpty()) return 1;
     Deployment::initialise();
 
     QList<VideoHostSource> sources;

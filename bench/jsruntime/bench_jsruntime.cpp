@@ -7,6 +7,7 @@
 //     called through WebApiController) as a ratio to a direct Http.get of the same address, in the
 //     same run, alternating rounds. Goal: ratio at most 1.2.
 
+#include "common/bench_util.h"
 #include "base/app_paths.h"
 #include "base/http.h"
 #include "base/async.h"
@@ -118,12 +119,8 @@ QCoro::Task<void> benchCallOverhead() {
 
 QCoro::Task<void> benchReqRoundTrip() {
     QProcess site;
-    site.start(QStringLiteral(DEMO_SITE), {QStringLiteral("--port"), QStringLiteral("0")});
-    if (!site.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "the demo site did not start\n");
-        co_return;
-    }
-    const QString base = QString::fromUtf8(site.readLine().trimmed()).section(u' ', 2);
+    const QString base = bench::startDemoSite(site, QStringLiteral(DEMO_SITE));
+    if (base.isEmpty()) co_return;
     const QString url = base + QStringLiteral("/test/json");
 
     // The real "req" handler again (the overhead benchmark replaces it).

@@ -71,14 +71,8 @@ int main(int argc, char **argv) {
     const int events = intOption(args, "--events", 20000);
 
     QProcess site;
-    site.setProgram(QStringLiteral(MIVO_DEMO_SITE_BIN));
-    site.setArguments({"--port", "0", "--host", "127.0.0.1"});
-    site.start();
-    if (!site.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "the demo site did not start\n");
-        return 1;
-    }
-    const QString base = QString::fromUtf8(site.readLine().trimmed()).section(' ', -1);
+    const QString base = bench::startDemoSite(site, QStringLiteral(MIVO_DEMO_SITE_BIN));
+    if (base.isEmpty()) return 1;
     Deployment::initialise();
     QTemporaryDir dir;
     AppPaths::initialise(dir.path());

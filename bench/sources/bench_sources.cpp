@@ -44,13 +44,7 @@ Round checkOnce(const Json &list, int answering) {
     auto *controller = getOrPutController<VideoSourcesController>();
     Round round;
     QElapsedTimer clock;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    QElapsedTimer sinceTick;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        round.longestStallMs = std::max(round.longestStallMs, sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
-    });
+    bench::StallMeter stalls;
     // The answering entries come first; the moment the last of them is done is noted.
     QObject::connect(controller->importList(), &QAbstractItemModel::dataChanged, controller, [&](const QModelIndex &from) {
         if (from.row() < answering && controller->importList()->at(from.row()).state != VideoSourceState::checking)
@@ -58,14 +52,14 @@ Round checkOnce(const Json &list, int answering) {
     });
     QEventLoop loop;
     QObject::connect(controller, &VideoSourcesController::checkCompleted, &loop, &QEventLoop::quit);
-    heartbeat.start(1);
-    sinceTick.start();
+    stalls.start();
     clock.start();
     controller->praserList(list);
     round.startMs = clock.nsecsElapsed() / 1e6;
     if (!controller->checkComplete()) loop.exec();
     round.completeMs = clock.nsecsElapsed() / 1e6;
-    heartbeat.stop();
+    stalls.stop();
+    round.longestStallMs = stalls.longestMs();
     round.passed = controller->successCount();
     round.failed = controller->errorCount();
     ControllerRegistry::instance().remove<VideoSourcesController>();
@@ -83,16 +77,10 @@ int main(int argc, char **argv) {
     const int rounds = intOption(args, "--rounds", 3);
 
     QProcess site;
-    site.setProgram(QStringLiteral(MIVO_DEMO_SITE_BIN));
-    QStringList siteArgs{"--port", "0", "--host", "127.0.0.1"};
+    QStringList siteArgs;
     for (int n = 1; n < hosts; ++n) siteArgs << "--also-on" << QStringLiteral("127.0.0.%1").arg(1 + n);
-    site.setArguments(siteArgs);
-    site.start();
-    if (!site.waitForReadyRead(10000)) {
-        std::fprintf(stderr, "the demo site did not start\n");
-        return 1;
-    }
-    const QString base = QString::fromUtf8(site.readLine().trimmed()).section(' ', -1);
+    const QString base = bench::startDemoSite(site, QStringLiteral(MIVO_DEMO_SITE_BIN), siteArgs);
+    if (base.isEmpty()) return 1;
     Deployment::initialise();
 
     QTcpServer silent; // accepts and never answers

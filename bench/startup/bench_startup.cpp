@@ -83,10 +83,8 @@ int main(int argc, char **argv) {
     QTemporaryDir work;
     QStringList clientArgs;
     if (grid) {
-        demo.start(DEMO_SITE, {"--port", "0"});
-        if (!demo.waitForReadyRead(10000)) return 1;
-        const QString line = QString::fromUtf8(demo.readLine()).trimmed();
-        const QString base = line.mid(line.indexOf("http://"));
+        const QString base = bench::startDemoSite(demo, QStringLiteral(DEMO_SITE));
+        if (base.isEmpty()) return 1;
         QFile f(work.filePath("deployment.json"));
         f.open(QIODevice::WriteOnly);
         f.write(deploymentFor(base));
