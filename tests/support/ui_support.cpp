@@ -1,5 +1,7 @@
 #include "support/ui_support.h"
 
+#include "support/test_env.h"
+
 #include <QImage>
 #include <QTest>
 
@@ -50,5 +52,18 @@ QString focusName(QQuickWindow *window) {
 }
 
 bool saveShot(QQuickWindow *window, const QString &path) { return window->grabWindow().save(path); }
+
+void shotIfAsked(QQuickWindow *window, const QString &name, int settleMs) {
+    const QString dir = qEnvironmentVariable("MIVO_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    if (settleMs > 0) QTest::qWait(settleMs);
+    saveShot(window, dir + "/" + name + ".png");
+}
+
+QQuickItem *waitShown(QQuickWindow *window, const QString &objectName, int ms) {
+    QQuickItem *item = nullptr;
+    waitUntil([&] { return shown(item = find(window, objectName)); }, ms);
+    return shown(item) ? item : nullptr;
+}
 
 } // namespace ui

@@ -42,17 +42,8 @@ protected:
         Router::instance()->clear();
         env.reset();
     }
-    void shot(const QString &name) {
-        const QString dir = qEnvironmentVariable("MIVO_SHOT_DIR");
-        if (dir.isEmpty()) return;
-        QTest::qWait(300);
-        ui::saveShot(window, dir + "/" + name + ".png");
-    }
-    QQuickItem *waitFor(const QString &name, int ms = 8000) {
-        QQuickItem *item = nullptr;
-        waitUntil([&] { return ui::shown(item = ui::find(window, name)); }, ms);
-        return ui::shown(item) ? item : nullptr;
-    }
+    void shot(const QString &name) { ui::shotIfAsked(window, name, 300); }
+    QQuickItem *waitFor(const QString &name, int ms = 8000) { return ui::waitShown(window, name, ms); }
     QStringList tabLabels() {
         QStringList out;
         for (QQuickItem *t : ui::findAll(window, "tab_"))

@@ -53,15 +53,8 @@ protected:
         Router::instance()->clear();
         env.reset();
     }
-    void shot(const QString &name) {
-        const QString dir = qEnvironmentVariable("MIVO_SHOT_DIR");
-        if (!dir.isEmpty()) ui::saveShot(window, dir + "/" + name + ".png");
-    }
-    QQuickItem *waitFor(const QString &name, int ms = 8000) {
-        QQuickItem *item = nullptr;
-        waitUntil([&] { return ui::shown(item = ui::find(window, name)); }, ms);
-        return ui::shown(item) ? item : nullptr;
-    }
+    void shot(const QString &name) { ui::shotIfAsked(window, name); }
+    QQuickItem *waitFor(const QString &name, int ms = 8000) { return ui::waitShown(window, name, ms); }
     // Waits until the view shows a picture with many colours.
     bool showsPicture(QQuickItem *view) {
         return waitUntil([&] { return colours(window->grabWindow(), view, window->devicePixelRatio()) > 20; }, 10000);

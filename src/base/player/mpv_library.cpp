@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <string>
@@ -47,6 +48,9 @@ struct Api {
 Api g_api;
 std::mutex g_mutex;
 std::shared_future<void> g_loaded;
+// Set once the load has succeeded: every later call (one per rendered frame and per event) skips
+// the lock and the future.
+std::atomic<bool> g_ready{false};
 
 void load() {
     void *lib = nullptr;
@@ -68,7 +72,7 @@ void load() {
 }
 
 const Api &api() {
-    MpvLibrary::require();
+    if (!g_ready.load(std::memory_order_acquire)) MpvLibrary::require();
     return g_api;
 }
 
@@ -82,6 +86,7 @@ void MpvLibrary::startLoading() {
 void MpvLibrary::require() {
     startLoading();
     g_loaded.get(); // rethrows the load's error
+    g_ready.store(true, std::memory_order_release);
 }
 
 // ---- forwarding definitions (the declarations come from the mpv headers) ----
