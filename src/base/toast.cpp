@@ -1,6 +1,6 @@
 #include "base/toast.h"
 
-#include <QCoroSignal>
+#include "base/async.h"
 #include <QTimer>
 
 #include <cstdio>
@@ -73,8 +73,9 @@ QCoro::Task<std::optional<int>> Toast::showAlert(const QStringList &buttons, con
     QPointer<Toast> guard(t);
     Q_EMIT t->alertRequested(id, buttons, title);
     while (guard) {
-        auto result = co_await qCoro(t, &Toast::alertFinished);
-        const auto [doneId, index] = result;
+        const auto result = co_await nextSignal(t, &Toast::alertFinished);
+        if (!result) break;
+        const auto [doneId, index] = *result;
         if (doneId == id) co_return index < 0 ? std::nullopt : std::optional<int>(index);
     }
     co_return std::nullopt;
@@ -87,7 +88,9 @@ QCoro::Task<std::optional<QString>> Toast::showInputDialog() {
     const int id = t->m_nextId++;
     Q_EMIT t->inputRequested(id);
     for (;;) {
-        auto [doneId, accepted, text] = co_await qCoro(t, &Toast::inputFinished);
+        const auto result = co_await nextSignal(t, &Toast::inputFinished);
+        if (!result) co_return std::nullopt;
+        const auto [doneId, accepted, text] = *result;
         if (doneId == id) co_return accepted ? std::optional<QString>(text) : std::nullopt;
     }
 }

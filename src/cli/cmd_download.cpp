@@ -6,7 +6,7 @@
 #include "base/download_manager.h"
 #include "modules/download/down_load_controller.h"
 
-#include <QCoroSignal>
+#include "base/async.h"
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -93,7 +93,7 @@ QCoro::Task<int> runQueue(DownLoadController *c) {
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
 
-    while (busy(c)) co_await qCoro(c, &DownLoadController::videoLoadSetChanged, std::chrono::milliseconds(500));
+    while (busy(c)) co_await nextSignal(c, &DownLoadController::videoLoadSetChanged, std::chrono::milliseconds(500));
     // A pause returns the segment when its transfer has stopped: the paused events come next.
     if (interrupted) co_await delay(std::chrono::milliseconds(100));
 

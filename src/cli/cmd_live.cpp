@@ -7,7 +7,7 @@
 #include "modules/live/live_controller.h"
 #include "modules/setting/setting_controller.h"
 
-#include <QCoroSignal>
+#include "base/async.h"
 #include <QFile>
 #include <QUrl>
 
@@ -109,7 +109,7 @@ QCoro::Task<int> live(CliArgs &args) {
     } else if (sub == QLatin1String("channels")) {
         // The registered controller loads the current source's channels from its init hook.
         LiveController *c = getOrPutController<LiveController>();
-        while (c->loadState() == LoadStateEnum::loading) co_await qCoro(static_cast<FBaseController *>(c), &FBaseController::loadStateChanged);
+        while (c->loadState() == LoadStateEnum::loading) co_await nextSignal(static_cast<FBaseController *>(c), &FBaseController::loadStateChanged);
         if (c->loadState() == LoadStateEnum::error)
             throw CliError(QStringLiteral("资源获取失败: %1").arg(LiveController::currentSource().url));
         cli::print(groupsJson(c->showGroupList()));

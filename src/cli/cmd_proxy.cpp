@@ -6,7 +6,7 @@
 #include "base/local_serve.h"
 #include "base/parser_m3u8.h"
 
-#include <QCoroSignal>
+#include "base/async.h"
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -61,7 +61,7 @@ QCoro::Task<int> proxy(CliArgs &args) {
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
 
-    co_await qCoro(&notifier, &QSocketNotifier::activated);
+    co_await nextSignal(&notifier, &QSocketNotifier::activated);
     co_await serve.closeADFilterLocalServe();
     co_return 0;
 }

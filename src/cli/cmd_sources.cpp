@@ -8,7 +8,7 @@
 #include "modules/video_sources/add_source_controller.h"
 #include "modules/video_sources/video_sources_controller.h"
 
-#include <QCoroSignal>
+#include "base/async.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -60,7 +60,7 @@ QCoro::Task<int> importSources(CliArgs &args) {
             throw CliError(QStringLiteral("%1: %2").arg(from, e.message()));
         }
     }
-    if (!controller->checkComplete()) co_await qCoro(controller, &VideoSourcesController::checkCompleted);
+    if (!controller->checkComplete()) co_await nextSignal(controller, &VideoSourcesController::checkCompleted);
     if (mode == QLatin1String("all")) {
         if (controller->addCount() != controller->successCount()) controller->addSouresChangeAllState();
         controller->addSources();

@@ -6,6 +6,7 @@
 #include "base/errors.h"
 #include "base/f_strorage.h"
 #include "base/memory_tuning.h"
+#include "base/process_exit.h"
 #include "js/jsruntime_controller.h"
 #include "modules/home/home_controller.h"
 
@@ -73,6 +74,7 @@ namespace cli {
 void print(const Json &value) {
     const std::string s = value.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fflush(stdout);
 }
 void printLine(const Json &value) {
     const QByteArray s = json::dump(value) + '\n';
@@ -117,5 +119,5 @@ int main(int argc, char *argv[]) {
     const int code = app.exec();
     ControllerRegistry::instance().removeAll();
     FDatabase::instance().close();
-    return code;
+    leaveProcess(code);
 }

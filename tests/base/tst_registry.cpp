@@ -4,10 +4,12 @@
 #include "support/test_env.h"
 
 #include "base/after_run.h"
+#include "base/async.h"
 #include "base/controller_registry.h"
 #include "base/event_bus.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 namespace {
 QStringList g_log;
@@ -20,6 +22,12 @@ public:
     void onReady() override { g_log << name + ":ready"; }
     void onClose() override { g_log << name + ":close"; }
     QString name;
+};
+class Emitter : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void ping(int value);
+    void pair(int id, const QString &text);
 };
 class Other : public Probe {
     Q_OBJECT
@@ -99,6 +107,63 @@ TEST(EventBusAndAfterRun, OffClearsOnlyTheSourceEvent) {
     EXPECT_EQ(ranAt, -1);
     ASSERT_TRUE(waitUntil([&] { return ranAt >= 0; }, 3000));
     EXPECT_GE(ranAt, 990);
+}
+
+// Waits for the next emission as a loop does: every await gets one value, whatever else was
+// emitted meanwhile, and the coroutine resumes exactly once per await.
+QCoro::Task<void> collect(Emitter *e, QList<std::optional<int>> *got, int count, std::optional<std::chrono::milliseconds> timeout) {
+    while (got->size() < count) got->append(co_await nextSignal(e, &Emitter::ping, timeout));
+}
+
+TEST(NextSignal, OneValuePerAwaitWhateverRacesIt) {
+    // Two emissions in one turn: the first is taken, the second ignored (it used to resume an
+    // awaiter that had already finished).
+    auto *e = new Emitter;
+    QList<std::optional<int>> got;
+    spawn(collect(e, &got, 2, std::nullopt));
+    Q_EMIT e->ping(1);
+    Q_EMIT e->ping(2);
+    ASSERT_TRUE(waitUntil([&] { return got.size() == 1; }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(got, (QList<std::optional<int>>{1}));
+    Q_EMIT e->ping(3);
+    ASSERT_TRUE(waitUntil([&] { return got.size() == 2; }, 2000));
+    EXPECT_EQ(got, (QList<std::optional<int>>{1, 3}));
+
+    // An emission and its time-out due in the same turn: the emission came first and wins alone.
+    got.clear();
+    spawn(collect(e, &got, 1, std::chrono::milliseconds(1)));
+    QThread::msleep(20);
+    Q_EMIT e->ping(7);
+    ASSERT_TRUE(waitUntil([&] { return !got.isEmpty(); }, 2000));
+    QThread::msleep(20);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(got, (QList<std::optional<int>>{7}));
+
+    // The time-out first: no value, and a later emission changes nothing.
+    got.clear();
+    spawn(collect(e, &got, 1, std::chrono::milliseconds(5)));
+    ASSERT_TRUE(waitUntil([&] { return !got.isEmpty(); }, 2000));
+    Q_EMIT e->ping(8);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(got, (QList<std::optional<int>>{std::nullopt}));
+
+    // Several arguments come as a tuple; a destroyed sender ends the wait without a value.
+    std::optional<std::tuple<int, QString>> pair;
+    bool pairDone = false;
+    spawn([](Emitter *e, auto *out, bool *done) -> QCoro::Task<void> {
+        *out = co_await nextSignal(e, &Emitter::pair);
+        *done = true;
+    }(e, &pair, &pairDone));
+    Q_EMIT e->pair(4, QStringLiteral("四"));
+    ASSERT_TRUE(waitUntil([&] { return pairDone; }, 2000));
+    EXPECT_EQ(pair, std::make_tuple(4, QStringLiteral("四")));
+
+    got.clear();
+    spawn(collect(e, &got, 1, std::nullopt));
+    delete e;
+    ASSERT_TRUE(waitUntil([&] { return !got.isEmpty(); }, 2000));
+    EXPECT_EQ(got, (QList<std::optional<int>>{std::nullopt}));
 }
 
 #include "tst_registry.moc"

@@ -10,7 +10,6 @@
 #include "base/toast.h"
 #include "modules/setting/setting_controller.h"
 
-#include <QCoroSignal>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -410,9 +409,9 @@ QCoro::Task<void> StreamPlayerAdapter::toggleFullscreen() {
         router->setBackBlocked(id, true);
         // Wait until the page closes (only toggleFullscreen closes it).
         while (true) {
-            const QString popped = co_await qCoro(router, &Router::popped);
+            const std::optional<QString> popped = co_await nextSignal(router, &Router::popped);
             if (!self) co_return;
-            if (popped == id) break;
+            if (!popped || *popped == id) break;
         }
         m_fullscreenRoute.clear();
         m_isFullscreen = false;

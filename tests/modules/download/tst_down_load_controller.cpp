@@ -339,8 +339,12 @@ TEST_F(DownloadTest, AFailedSegmentSetsOnlyItsTaskToError) {
         EXPECT_TRUE(c->videoLoadSet().isEmpty());
         EXPECT_EQ(*c->allLoadValue(failing.m3u8Url), "");
         // Nothing half-written looks finished: only whole segments in ts, nothing in temp.
-        if (QFileInfo(tsFolder(failing)).isDir()) EXPECT_EQ(filesIn(tsFolder(failing)).size(), cs.storedBefore);
-        if (QFileInfo(tempFolder(failing)).isDir()) EXPECT_TRUE(filesIn(tempFolder(failing)).isEmpty());
+        if (QFileInfo(tsFolder(failing)).isDir()) {
+            EXPECT_EQ(filesIn(tsFolder(failing)).size(), cs.storedBefore);
+        }
+        if (QFileInfo(tempFolder(failing)).isDir()) {
+            EXPECT_TRUE(filesIn(tempFolder(failing)).isEmpty());
+        }
         // The stored record carries the failed segment.
         const TaskInfo storedTask = FStrorage::videoWaitBox().recordAt<TaskInfo>(0);
         EXPECT_EQ(storedTask.waitList.first(), task->waitList.first());
