@@ -3,7 +3,6 @@
 #include "app/startup.h"
 #include "base/async.h"
 #include "base/error_zone.h"
-#include "base/f_strorage.h"
 #include "base/memory_tuning.h"
 #include "base/process_exit.h"
 
@@ -69,7 +68,5 @@ int main(int argc, char *argv[]) {
     Startup startup({parser.value(dataDir), parser.value(deployment), parser.value(play), playTitle.isEmpty() ? parser.value(title) : playTitle});
     // The start-up body runs inside the event loop, so a failing step can end it.
     QTimer::singleShot(0, &app, [&startup] { startupZone(startup); });
-    const int code = app.exec();
-    FDatabase::instance().close();
-    leaveProcess(code);
+    leaveProcess(app.exec());
 }

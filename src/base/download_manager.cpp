@@ -88,10 +88,7 @@ void DownloadManager::download(const QString &url, const QString &folder, const 
     std::shared_ptr<Entry> old = m_entries.value(url);
     if (old && old->status == DownloadStatus::running) {
         // Replaced while running: the old transfer's handlers hear that it stopped.
-        if (old->reply) dropReply(old->reply);
-        old->reply = nullptr;
-        if (old->file) old->file->cancelWriting();
-        old->file.reset();
+        stopTransfer(*old);
         old->status = DownloadStatus::paused;
         if (old->attached && old->handlers.paused)
             QMetaObject::invokeMethod(this, [paused = old->handlers.paused] { paused(); }, Qt::QueuedConnection);
@@ -158,6 +155,13 @@ void DownloadManager::send(Entry &e) {
         if (m_frequentEnabled) log(QStringLiteral("progress %1 %2/%3").arg(url).arg(received).arg(total));
         if (entry->attached && entry->handlers.progress) entry->handlers.progress(received, total);
     });
+}
+
+void DownloadManager::stopTransfer(Entry &e) {
+    if (e.reply) dropReply(e.reply);
+    e.reply = nullptr;
+    if (e.file) e.file->cancelWriting(); // no effect after a commit
+    e.file.reset();
 }
 
 DownloadManager::Entry *DownloadManager::entryFor(const QString &url, quint64 id) {
@@ -237,10 +241,7 @@ void DownloadManager::onFinished(const QString &url, quint64 id) {
 
 void DownloadManager::end(Entry &e, DownloadStatus status, const QString &message) {
     e.status = status;
-    if (e.reply) dropReply(e.reply);
-    e.reply = nullptr;
-    if (e.file) e.file->cancelWriting(); // no effect after a commit
-    e.file.reset();
+    stopTransfer(e);
     log(QStringLiteral("%1 %2 %3").arg(status == DownloadStatus::succeeded ? "succeeded" : status == DownloadStatus::failed ? "failed" : "paused", e.url, message));
     const QString url = e.url;
     const quint64 id = e.id;
@@ -283,9 +284,5 @@ void DownloadManager::pause(const QString &url) {
 
 void DownloadManager::forget(const QString &url) {
     std::shared_ptr<Entry> e = m_entries.take(url);
-    if (!e) return;
-    if (e->reply) dropReply(e->reply);
-    e->reply = nullptr;
-    if (e->file) e->file->cancelWriting();
-    e->file.reset();
+    if (e) stopTransfer(*e);
 }

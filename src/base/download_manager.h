@@ -65,6 +65,8 @@ private:
     void onMetaData(const QString &url, quint64 id);
     void onReadyRead(const QString &url, quint64 id);
     void onFinished(const QString &url, quint64 id);
+    // Drops the reply and the unfinished file of a transfer; its status and handlers stay.
+    static void stopTransfer(Entry &e);
     Entry *entryFor(const QString &url, quint64 id);
     // Ends the transfer (closing reply and file) and queues its one event.
     void end(Entry &entry, DownloadStatus status, const QString &message = {});

@@ -1,9 +1,12 @@
 #include "base/process_exit.h"
 
+#include "base/f_strorage.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 void leaveProcess(int code) {
+    FDatabase::instance().close();
     std::fflush(nullptr);
     std::_Exit(code);
 }

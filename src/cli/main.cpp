@@ -118,6 +118,5 @@ int main(int argc, char *argv[]) {
     QTimer::singleShot(0, &app, [words] { runCommand(CliArgs(words)); });
     const int code = app.exec();
     ControllerRegistry::instance().removeAll();
-    FDatabase::instance().close();
     leaveProcess(code);
 }

@@ -350,11 +350,7 @@ QCoro::Task<void> DownLoadController::onSegmentSucceeded(TaskInfoPtr task, TSInf
         co_return;
     }
     QFile::remove(tempFile);
-    task->waitList.prepend(ts);
-    task->state = TaskInfoState::error;
-    task->currentTS.reset();
-    Q_EMIT taskFailed(task->m3u8Url, fileName);
-    changeTaskInfoToWait(task);
+    requeueSegment(task, ts, TaskInfoState::error);
 }
 
 void DownLoadController::onSegmentFailed(const TaskInfoPtr &task, const TSInfo &ts) {
@@ -363,12 +359,8 @@ void DownLoadController::onSegmentFailed(const TaskInfoPtr &task, const TSInfo &
         removeTaskInfo(task);
         return;
     }
-    task->state = TaskInfoState::error;
     DownloadManager::instance().forget(ts.url);
-    task->currentTS.reset();
-    task->waitList.prepend(ts);
-    Q_EMIT taskFailed(task->m3u8Url, safeFileName(ts.fileName) + QStringLiteral(".ts"));
-    changeTaskInfoToWait(task);
+    requeueSegment(task, ts, TaskInfoState::error);
 }
 
 void DownLoadController::onSegmentPaused(const TaskInfoPtr &task, const TSInfo &ts) {
@@ -377,9 +369,14 @@ void DownLoadController::onSegmentPaused(const TaskInfoPtr &task, const TSInfo &
         return;
     }
     addRefreshCount(-1);
-    task->state = TaskInfoState::pause;
+    requeueSegment(task, ts, TaskInfoState::pause);
+}
+
+void DownLoadController::requeueSegment(const TaskInfoPtr &task, const TSInfo &ts, TaskInfoState state) {
+    task->state = state;
     task->currentTS.reset();
     task->waitList.prepend(ts);
+    if (state == TaskInfoState::error) Q_EMIT taskFailed(task->m3u8Url, safeFileName(ts.fileName) + QStringLiteral(".ts"));
     changeTaskInfoToWait(task);
 }
 

@@ -166,6 +166,9 @@ private:
     QCoro::Task<void> onSegmentSucceeded(TaskInfoPtr task, TSInfo ts, QString tempFolder, QString tsFolder, QString fileName);
     void onSegmentFailed(const TaskInfoPtr &task, const TSInfo &ts);
     void onSegmentPaused(const TaskInfoPtr &task, const TSInfo &ts);
+    // The segment goes back to the front of its task's list and the task to the wait list in
+    // the given state (an error also reports the failed file).
+    void requeueSegment(const TaskInfoPtr &task, const TSInfo &ts, TaskInfoState state);
 
     QString m_mainLocalPath;
     bool m_isDownloadMode = false;
