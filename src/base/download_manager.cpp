@@ -12,11 +12,6 @@
 
 namespace {
 
-// Redirects followed per transfer before it fails (as for every request of the client).
-constexpr int kMaxRedirects = 10;
-
-bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
-
 void dropReply(QNetworkReply *reply) {
     reply->disconnect();
     if (!reply->isFinished()) reply->abort();
@@ -114,7 +109,7 @@ void DownloadManager::download(const QString &url, const QString &folder, const 
 void DownloadManager::start(Entry &e) {
     e.current = QUrl(e.url);
     if (!Http::isAllowedUrl(e.current)) {
-        end(e, DownloadStatus::failed, QStringLiteral("不支持的地址（只支持 http 和 https）：%1").arg(e.url));
+        end(e, DownloadStatus::failed, Http::refusedUrlText(e.url, false));
         return;
     }
     if (!QDir().mkpath(e.folder)) {
@@ -178,14 +173,14 @@ void DownloadManager::onMetaData(const QString &url, quint64 id) {
     e->headersChecked = true;
     const int status = statusValue.toInt();
     const QByteArray location = e->reply->rawHeader("Location");
-    if (isRedirect(status) && !location.isEmpty()) {
-        if (e->hops >= kMaxRedirects) {
-            end(*e, DownloadStatus::failed, QStringLiteral("重定向次数过多（超过 %1 次）").arg(kMaxRedirects));
+    if (Http::isRedirectStatus(status) && !location.isEmpty()) {
+        if (e->hops >= Http::maxRedirects) {
+            end(*e, DownloadStatus::failed, Http::tooManyRedirectsText());
             return;
         }
         const QUrl next = e->current.resolved(QUrl::fromEncoded(location.trimmed()));
         if (!Http::isAllowedUrl(next)) {
-            end(*e, DownloadStatus::failed, QStringLiteral("拒绝重定向到不支持的地址：%1").arg(next.toString()));
+            end(*e, DownloadStatus::failed, Http::refusedUrlText(next.toString(), true));
             return;
         }
         dropReply(e->reply);

@@ -19,9 +19,6 @@ const QString Http::forbiddenMessage = QStringLiteral("当前源禁止您网络�
 
 namespace {
 
-// Redirects followed per request before the request fails.
-constexpr int kMaxRedirects = 10;
-
 bool isJsonContentType(const QByteArray &contentType) {
     const QByteArray mime = contentType.split(';').first().trimmed().toLower();
     return mime == "application/json" || mime == "text/json" || mime.endsWith("+json");
@@ -80,6 +77,13 @@ QNetworkRequest buildRequest(const QUrl &url, const HttpOptions &options) {
 }
 
 } // namespace
+
+QString Http::refusedUrlText(const QString &url, bool redirected) {
+    return redirected ? QStringLiteral("拒绝重定向到不支持的地址：%1").arg(url)
+                      : QStringLiteral("不支持的地址（只支持 http 和 https）：%1").arg(url);
+}
+
+QString Http::tooManyRedirectsText() { return QStringLiteral("重定向次数过多（超过 %1 次）").arg(maxRedirects); }
 
 QByteArray HttpResponse::header(const QByteArray &name) const {
     for (const auto &[key, value] : headers)
@@ -212,19 +216,16 @@ QCoro::Task<HttpResult> Http::send(QUrl url, HttpOptions options) {
     int status = 0;
     for (int hop = 0;; ++hop) {
         if (!isAllowedUrl(url)) {
-            const QString text = hop == 0 ? QStringLiteral("不支持的地址（只支持 http 和 https）：%1")
-                                          : QStringLiteral("拒绝重定向到不支持的地址：%1");
-            result.error = HttpError{text.arg(url.toString()), 0};
+            result.error = HttpError{refusedUrlText(url.toString(), hop > 0), 0};
             co_return result;
         }
         ex = co_await exchange(url, method, options);
         const QVariant statusValue = ex.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         status = statusValue.isValid() ? statusValue.toInt() : 0;
         const QByteArray location = ex.reply->rawHeader("Location");
-        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-        if (ex.failure || !redirect || location.isEmpty()) break;
-        if (hop >= kMaxRedirects) {
-            result.error = HttpError{QStringLiteral("重定向次数过多（超过 %1 次）").arg(kMaxRedirects), status};
+        if (ex.failure || !isRedirectStatus(status) || location.isEmpty()) break;
+        if (hop >= maxRedirects) {
+            result.error = HttpError{tooManyRedirectsText(), status};
             co_return result;
         }
         url = url.resolved(QUrl::fromEncoded(location.trimmed()));
@@ -303,9 +304,7 @@ QCoro::Task<HttpStreamResult> Http::getStream(QString url, bool isShowErrorToast
     QUrl current(url);
     for (int hop = 0;; ++hop) {
         if (!isAllowedUrl(current)) {
-            const QString text = hop == 0 ? QStringLiteral("不支持的地址（只支持 http 和 https）：%1")
-                                          : QStringLiteral("拒绝重定向到不支持的地址：%1");
-            result.error = HttpError{text.arg(current.toString()), 0};
+            result.error = HttpError{refusedUrlText(current.toString(), hop > 0), 0};
             break;
         }
         HttpReplyPtr reply(m_manager->get(buildRequest(current, o)));
@@ -315,10 +314,9 @@ QCoro::Task<HttpStreamResult> Http::getStream(QString url, bool isShowErrorToast
         const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int status = statusValue.isValid() ? statusValue.toInt() : 0;
         const QByteArray location = reply->rawHeader("Location");
-        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-        if (redirect && !location.isEmpty()) {
-            if (hop >= kMaxRedirects) {
-                result.error = HttpError{QStringLiteral("重定向次数过多（超过 %1 次）").arg(kMaxRedirects), status};
+        if (isRedirectStatus(status) && !location.isEmpty()) {
+            if (hop >= maxRedirects) {
+                result.error = HttpError{tooManyRedirectsText(), status};
                 break;
             }
             current = current.resolved(QUrl::fromEncoded(location.trimmed()));

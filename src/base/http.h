@@ -123,6 +123,14 @@ public:
     static bool isAllowedUrl(const QUrl &url);
     static bool isAllowedUrl(const QString &url) { return isAllowedUrl(QUrl(url)); }
 
+    // Redirect rules shared by every fetch of the client (requests, streams, downloads).
+    static constexpr int maxRedirects = 10;
+    static bool isRedirectStatus(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
+    // Failure texts: an address refused by isAllowedUrl (the first one, or a redirect's target)
+    // and a chain of more than maxRedirects redirects.
+    static QString refusedUrlText(const QString &url, bool redirected);
+    static QString tooManyRedirectsText();
+
     // The headers every request starts with: exactly "user-agent" with the empty value.
     static const QList<QPair<QString, QString>> &baseHeaders();
 
