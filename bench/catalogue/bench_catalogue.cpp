@@ -10,9 +10,9 @@
 //
 // usage: bench_catalogue [--sources 50] [--delay-ms 200] [--rounds 5]
 
+#include "catalogue/api.h"
 #include "common/bench_util.h"
-#include "api/api.h"
-#include "base/deployment.h"
+#include "core/runtime/deployment.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

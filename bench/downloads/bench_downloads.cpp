@@ -17,15 +17,16 @@
 //
 // usage: bench_downloads [--rounds 3] [--work DIR]
 
+#include "app/records/record_types.h"
 #include "common/bench_util.h"
-#include "base/app_paths.h"
-#include "base/controller_registry.h"
-#include "base/deployment.h"
-#include "base/download_manager.h"
-#include "base/f_strorage.h"
-#include "modules/download/down_load_controller.h"
-#include "modules/download/task_info_encrypted.h"
-#include "modules/home/home_controller.h"
+#include "core/net/download_manager.h"
+#include "core/runtime/app_paths.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/deployment.h"
+#include "core/store/f_strorage.h"
+#include "features/download/down_load_controller.h"
+#include "features/download/task_info_encrypted.h"
+#include "features/home/home_controller.h"
 
 #include <QAbstractHttpServer>
 #include <QCoreApplication>
@@ -167,7 +168,7 @@ struct Client {
     Client() {
         AppPaths::initialise(data.path());
         FDatabase::instance().setDefaultDirectory(data.path());
-        HomeController::registerRecordTypes();
+        registerRecordTypes();
         DownloadManager::initialise();
         getOrPutController<HomeController>();
         controller = getOrPutController<DownLoadController>();

@@ -8,13 +8,14 @@
 //     same run, alternating rounds. Goal: ratio at most 1.2.
 
 #include "common/bench_util.h"
-#include "base/app_paths.h"
-#include "base/http.h"
-#include "base/async.h"
-#include "base/f_strorage.h"
-#include "js/jsruntime_controller.h"
-#include "js/req_channel.h"
-#include "js/web_api_controller.h"
+#include "core/net/http.h"
+#include "core/runtime/app_paths.h"
+#include "core/runtime/async.h"
+#include "core/store/f_strorage.h"
+#include "script/code_box.h"
+#include "script/jsruntime_controller.h"
+#include "script/req_channel.h"
+#include "script/web_api_controller.h"
 
 #include <QCoreApplication>
 #include <QProcess>

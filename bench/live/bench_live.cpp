@@ -4,8 +4,8 @@
 //   bench_live mem FILE                   peak extra memory of one parse (run in its own process)
 // Results are printed as "key value" lines for run.sh to combine.
 
+#include "catalogue/live.h"
 #include "common/bench_util.h"
-#include "api/live.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -13,13 +13,15 @@
 //
 // usage: bench_player [--rounds 7] [--events 20000]
 
+#include "app/records/record_types.h"
 #include "common/bench_util.h"
-#include "base/app_paths.h"
-#include "base/controller_registry.h"
-#include "base/deployment.h"
-#include "base/f_strorage.h"
-#include "base/player/player_adapter.h"
-#include "modules/home/home_controller.h"
+#include "core/runtime/app_paths.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/deployment.h"
+#include "core/store/f_strorage.h"
+#include "features/home/home_controller.h"
+#include "player/player_adapter.h"
+#include "player/player_boxes.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -77,7 +79,7 @@ int main(int argc, char **argv) {
     QTemporaryDir dir;
     AppPaths::initialise(dir.path());
     FDatabase::instance().setDefaultDirectory(dir.path());
-    HomeController::registerRecordTypes();
+    registerRecordTypes();
     MpvEngine::initialise();
     MpvEngine::setOutputs("null", "null");
 

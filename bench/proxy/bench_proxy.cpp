@@ -16,11 +16,11 @@
 // usage: bench_proxy [--rounds 5] [--seconds 2] [--rewrite-only]
 
 #include "common/bench_util.h"
-#include "base/deployment.h"
-#include "base/http.h"
-#include "base/local_serve.h"
-#include "base/memory_tuning.h"
-#include "base/parser_m3u8.h"
+#include "core/hls/parser_m3u8.h"
+#include "core/net/http.h"
+#include "core/proxy/local_serve.h"
+#include "core/runtime/deployment.h"
+#include "core/runtime/memory_tuning.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

@@ -13,9 +13,9 @@
 // usage: bench_sources [--sources 300] [--hosts 30] [--silent 100] [--rounds 3]
 
 #include "common/bench_util.h"
-#include "base/controller_registry.h"
-#include "base/deployment.h"
-#include "modules/video_sources/video_sources_controller.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/deployment.h"
+#include "features/video_sources/video_sources_controller.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

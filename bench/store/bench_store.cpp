@@ -4,10 +4,13 @@
 // each as median / p99 / max, and as a ratio to a bare `INSERT OR REPLACE` of the same row (WAL).
 // Usage: bench_store [iterations]
 
-#include "api/video_host_source.h"
-#include "base/deployment.h"
-#include "base/f_strorage.h"
-#include "modules/home/home_controller.h"
+#include "app/records/record_types.h"
+#include "catalogue/video_host_source.h"
+#include "core/runtime/deployment.h"
+#include "core/store/f_strorage.h"
+#include "features/home/home_boxes.h"
+#include "features/home/home_controller.h"
+#include "player/player_boxes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -66,7 +69,7 @@ int main(int argc, char **argv) {
     QTemporaryDir dir;
     Deployment::initialise();
     FDatabase::instance().setDefaultDirectory(dir.path());
-    HomeController::registerRecordTypes();
+    registerRecordTypes();
 
     // Warm up both paths once.
     bare(dir.path() + "/warm", 100, true);

@@ -6,21 +6,20 @@
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "base/f_strorage.h"
-#include "base/ui/app_loader.h"
-#include "modules/setting/setting_controller.h"
+#include "app/app_loader.h"
+#include "app/qml_plugins.h"
+#include "core/store/f_strorage.h"
+#include "features/setting/setting_box.h"
+#include "features/setting/setting_controller.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QTest>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
 #include <cstdio>
 
-Q_IMPORT_QML_PLUGIN(MivoCorePlugin)
-Q_IMPORT_QML_PLUGIN(MivoPlugin)
 
 int main(int argc, char **argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);

@@ -1,9 +1,11 @@
-#include "base/ui/app_loader.h"
+#include "app/app_loader.h"
 
-#include "base/controller_registry.h"
-#include "base/ui/controller_factories.h"
-#include "base/ui/image_cache_factory.h"
-#include "base/ui/spatial_navigator.h"
+#include "app/controller_factories.h"
+#include "core/runtime/controller_registry.h"
+#include "features/setting/setting_controller.h"
+#include "ui/images/image_cache_factory.h"
+#include "ui/navigation/spatial_navigator.h"
+#include "ui/theme/app_root.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -13,12 +15,17 @@ namespace AppLoader {
 
 QQuickWindow *load(QQmlApplicationEngine &engine) {
     registerControllerFactories();
+    // The root's theme follows the theme settings.
+    AppRoot::setThemeSource([] {
+        const auto [mode, color] = SettingController::themeIndexes();
+        return ThemeController::Setting{mode, color};
+    });
     // Controllers created while a screen is current close when it leaves the navigation stack.
     ControllerRegistry::instance().setScreenBinding(true);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     engine.setNetworkAccessManagerFactory(new ImageCacheFactory());
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Mivo/MyApp.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/MivoApp/MyApp.qml")));
     if (engine.rootObjects().isEmpty()) return nullptr;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     // The remote's select key (and Return/Enter) activates the focused control; arrows move the focus.

@@ -1,13 +1,13 @@
-#include "base/ui/controller_factories.h"
+#include "app/controller_factories.h"
 
-#include "base/controllers.h"
-#include "modules/class_main/class_list_controller.h"
-#include "modules/class_main/class_main_controller.h"
-#include "modules/download/down_load_controller.h"
-#include "modules/home/home_controller.h"
-#include "modules/setting/setting_controller.h"
-#include "modules/video_sources/add_source_controller.h"
-#include "modules/video_sources/video_sources_controller.h"
+#include "core/runtime/controllers.h"
+#include "features/class_main/class_list_controller.h"
+#include "features/class_main/class_main_controller.h"
+#include "features/download/down_load_controller.h"
+#include "features/home/home_controller.h"
+#include "features/setting/setting_controller.h"
+#include "features/video_sources/add_source_controller.h"
+#include "features/video_sources/video_sources_controller.h"
 
 template <class T> static void add(std::function<FController *(const QString &)> make) {
     Controllers::registerFactory(QString::fromLatin1(T::staticMetaObject.className()), &T::staticMetaObject, std::move(make));

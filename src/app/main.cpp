@@ -1,21 +1,19 @@
 // mivo_video: the desktop client.
 
+#include "app/qml_plugins.h"
 #include "app/startup.h"
-#include "base/async.h"
-#include "base/error_zone.h"
-#include "base/memory_tuning.h"
-#include "base/process_exit.h"
+#include "core/runtime/async.h"
+#include "core/runtime/error_zone.h"
+#include "core/runtime/memory_tuning.h"
+#include "core/runtime/process_exit.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTimer>
-#include <QtQml/qqmlextensionplugin.h>
 
 #include <clocale>
 
-Q_IMPORT_QML_PLUGIN(MivoCorePlugin)
-Q_IMPORT_QML_PLUGIN(MivoPlugin)
 
 namespace {
 QCoro::Task<void> startupZone(Startup &startup) {

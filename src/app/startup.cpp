@@ -1,19 +1,21 @@
+#include "app/records/record_types.h"
 #include "app/startup.h"
 
-#include "base/app_paths.h"
-#include "base/deployment.h"
-#include "base/download_manager.h"
-#include "base/errors.h"
-#include "base/f_strorage.h"
-#include "base/local_serve.h"
-#include "base/player/mpv_engine.h"
-#include "base/player/mpv_library.h"
-#include "base/router.h"
-#include "base/controller_registry.h"
-#include "base/ui/app_loader.h"
-#include "js/jsruntime_controller.h"
-#include "modules/download/down_load_controller.h"
-#include "modules/home/home_controller.h"
+#include "app/app_loader.h"
+#include "core/net/download_manager.h"
+#include "core/player/mpv_engine.h"
+#include "core/player/mpv_library.h"
+#include "core/proxy/local_serve.h"
+#include "core/runtime/app_paths.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/deployment.h"
+#include "core/runtime/errors.h"
+#include "core/runtime/router.h"
+#include "core/store/f_strorage.h"
+#include "features/download/down_load_controller.h"
+#include "features/home/home_controller.h"
+#include "features/setting/setting_controller.h"
+#include "script/jsruntime_controller.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -41,12 +43,14 @@ QCoro::Task<void> Startup::run() {
     MpvEngine::setOutputs(QStringLiteral("libmpv"), QString());
     // A finished download is played from disk.
     DownLoadController::installPlayerLookup();
+    // The player reads the ad-filter setting and sends orientation requests to the settings.
+    SettingController::installPlayerSettings();
 
     // The script engine: base scripts evaluated and the "req" bridge installed before any screen.
     co_await getOrPutController<JSRuntimeController>()->launchJSRuntime();
 
     // Stored record types.
-    HomeController::registerRecordTypes();
+    registerRecordTypes();
 
     // The local ad-filter proxy object: created here, started only when playback or casting asks.
     LocalServe::instance();

@@ -1,8 +1,8 @@
-#include "api/api.h"
+#include "catalogue/api.h"
 
-#include "base/deployment.h"
-#include "base/error_zone.h"
-#include "base/errors.h"
+#include "core/runtime/deployment.h"
+#include "core/runtime/error_zone.h"
+#include "core/runtime/errors.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // network failure or on an answer that is not a page record; the user learns of it through the
 // toast rules of Http.
 
-#include "api/big_data.h"
-#include "base/http.h"
+#include "catalogue/big_data.h"
+#include "core/net/http.h"
 
 #include <QCoroTask>
 

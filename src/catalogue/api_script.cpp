@@ -5,9 +5,9 @@
 // defined, it was stopped for running too long) and result members of the wrong kind are thrown to
 // the caller.
 
-#include "api/api.h"
+#include "catalogue/api.h"
 
-#include "js/web_api_controller.h"
+#include "script/web_api_controller.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "api/big_data.h"
+#include "catalogue/big_data.h"
 
-#include "base/errors.h"
-#include "base/extension_convert.h"
+#include "core/runtime/errors.h"
+#include "core/runtime/extension_convert.h"
 
 BigDataModel BigDataModel::fromJson(const Json &value) {
     if (value.is_string()) return fromMap(json::parse(json::toQString(value.get_ref<const std::string &>())));

@@ -1,7 +1,7 @@
 #pragma once
 // One page of a source's answer: videos, categories and the total count.
 
-#include "api/video_detail_model.h"
+#include "catalogue/video_detail_model.h"
 
 struct BigDataModel {
     std::optional<QString> msg;

@@ -1,4 +1,4 @@
-#include "api/live.h"
+#include "catalogue/live.h"
 
 #include <QHash>
 #include <QStringDecoder>

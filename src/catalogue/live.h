@@ -2,7 +2,7 @@
 // Live channel lists: one channel (`M3U8Entry`) and the parser that reads extended M3U and txt
 // lists, or both mixed in one text, into a flat list of channels.
 
-#include "base/json.h"
+#include "core/json/json.h"
 
 #include <QByteArrayView>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "api/live_source.h"
+#include "catalogue/live_source.h"
 
-#include "base/deployment.h"
-#include "base/errors.h"
+#include "core/runtime/deployment.h"
+#include "core/runtime/errors.h"
 
 LiveSource LiveSource::fromJson(const Json &json) {
     if (json.is_null()) return defaultLiveSourceList().first();

@@ -1,7 +1,7 @@
 #pragma once
 // A live-TV source: a channel-list file on the network (`url`) or read from a local file (`content`).
 
-#include "base/json.h"
+#include "core/json/json.h"
 
 #include <QList>
 #include <QMetaType>

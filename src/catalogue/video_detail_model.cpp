@@ -1,7 +1,7 @@
-#include "api/video_detail_model.h"
+#include "catalogue/video_detail_model.h"
 
-#include "base/errors.h"
-#include "base/extension_convert.h"
+#include "core/runtime/errors.h"
+#include "core/runtime/extension_convert.h"
 
 namespace {
 struct Field {

@@ -1,7 +1,7 @@
 #pragma once
 // One video of a source, with the collection-site field names.
 
-#include "api/video_host_source.h"
+#include "catalogue/video_host_source.h"
 
 struct VideoDetailModel {
     Q_GADGET

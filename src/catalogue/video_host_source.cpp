@@ -1,7 +1,7 @@
-#include "api/video_host_source.h"
+#include "catalogue/video_host_source.h"
 
-#include "base/deployment.h"
-#include "base/errors.h"
+#include "core/runtime/deployment.h"
+#include "core/runtime/errors.h"
 
 VideoHostSource VideoHostSource::fromJson(const Json &json) {
     if (json.is_null()) return defaultHostList().first();

@@ -1,7 +1,7 @@
 #pragma once
 // A video source: a plain collection site (`api`) or a script source (`instance` set).
 
-#include "base/json.h"
+#include "core/json/json.h"
 
 #include <QList>
 #include <QMetaType>

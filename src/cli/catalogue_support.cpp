@@ -1,8 +1,8 @@
 #include "cli/catalogue_support.h"
 
-#include "base/controller_registry.h"
-#include "base/toast.h"
-#include "modules/home/home_controller.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/toast.h"
+#include "features/home/home_controller.h"
 
 namespace cli {
 

@@ -3,7 +3,7 @@
 
 #include "cli/cli.h"
 
-#include "api/video_host_source.h"
+#include "catalogue/video_host_source.h"
 
 #include <QObject>
 

@@ -2,8 +2,8 @@
 // mivo-cli: the client's controllers without a window. Each command group registers itself from
 // its own file; results are JSON on standard output, errors one line on standard error.
 
-#include "base/async.h"
-#include "base/json.h"
+#include "core/json/json.h"
+#include "core/runtime/async.h"
 
 #include <QStringList>
 

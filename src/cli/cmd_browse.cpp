@@ -2,7 +2,7 @@
 
 #include "cli/catalogue_support.h"
 
-#include "api/api.h"
+#include "catalogue/api.h"
 
 namespace {
 

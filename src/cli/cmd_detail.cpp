@@ -2,8 +2,8 @@
 
 #include "cli/catalogue_support.h"
 
-#include "api/api.h"
-#include "modules/video_detail/single_video_model.h"
+#include "catalogue/api.h"
+#include "features/video_detail/single_video_model.h"
 
 namespace {
 

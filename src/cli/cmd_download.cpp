@@ -2,11 +2,11 @@
 
 #include "cli/cli.h"
 
-#include "base/controller_registry.h"
-#include "base/download_manager.h"
-#include "modules/download/down_load_controller.h"
+#include "core/net/download_manager.h"
+#include "core/runtime/controller_registry.h"
+#include "features/download/down_load_controller.h"
 
-#include "base/async.h"
+#include "core/runtime/async.h"
 #include <QSocketNotifier>
 
 #include <csignal>

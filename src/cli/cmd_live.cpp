@@ -2,12 +2,12 @@
 
 #include "cli/cli.h"
 
-#include "base/controller_registry.h"
-#include "base/http.h"
-#include "modules/live/live_controller.h"
-#include "modules/setting/setting_controller.h"
+#include "core/net/http.h"
+#include "core/runtime/controller_registry.h"
+#include "features/live/live_controller.h"
+#include "features/setting/setting_controller.h"
 
-#include "base/async.h"
+#include "core/runtime/async.h"
 #include <QFile>
 #include <QUrl>
 

@@ -4,7 +4,7 @@
 
 #include "cli/catalogue_support.h"
 
-#include "js/web_api_controller.h"
+#include "script/web_api_controller.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include "cli/cli.h"
 
-#include "base/deployment.h"
-#include "base/local_serve.h"
-#include "base/parser_m3u8.h"
+#include "core/hls/parser_m3u8.h"
+#include "core/proxy/local_serve.h"
+#include "core/runtime/deployment.h"
 
-#include "base/async.h"
+#include "core/runtime/async.h"
 #include <QSocketNotifier>
 
 #include <csignal>

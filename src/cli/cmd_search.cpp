@@ -2,9 +2,9 @@
 
 #include "cli/catalogue_support.h"
 
-#include "api/api.h"
-#include "base/extension_convert.h"
-#include "modules/home/home_controller.h"
+#include "catalogue/api.h"
+#include "core/runtime/extension_convert.h"
+#include "features/home/home_controller.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "cli/cli.h"
 
-#include "base/controller_registry.h"
-#include "modules/setting/setting_controller.h"
+#include "core/runtime/controller_registry.h"
+#include "features/setting/setting_controller.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include "cli/cli.h"
 
-#include "base/controller_registry.h"
-#include "base/errors.h"
-#include "modules/home/home_controller.h"
-#include "modules/video_sources/add_source_controller.h"
-#include "modules/video_sources/video_sources_controller.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/errors.h"
+#include "features/home/home_controller.h"
+#include "features/video_sources/add_source_controller.h"
+#include "features/video_sources/video_sources_controller.h"
 
-#include "base/async.h"
+#include "core/runtime/async.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>

@@ -1,14 +1,15 @@
+#include "app/records/record_types.h"
 #include "cli/cli.h"
 
-#include "base/app_paths.h"
-#include "base/controller_registry.h"
-#include "base/deployment.h"
-#include "base/errors.h"
-#include "base/f_strorage.h"
-#include "base/memory_tuning.h"
-#include "base/process_exit.h"
-#include "js/jsruntime_controller.h"
-#include "modules/home/home_controller.h"
+#include "core/runtime/app_paths.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/deployment.h"
+#include "core/runtime/errors.h"
+#include "core/runtime/memory_tuning.h"
+#include "core/runtime/process_exit.h"
+#include "core/store/f_strorage.h"
+#include "features/home/home_controller.h"
+#include "script/jsruntime_controller.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -109,7 +110,7 @@ int main(int argc, char *argv[]) {
         const QString deployment = global.option(QStringLiteral("deployment"));
         Deployment::initialise(deployment);
         FDatabase::instance().setDefaultDirectory(AppPaths::initialise(dataDir));
-        HomeController::registerRecordTypes();
+        registerRecordTypes();
         words = global.words();
     } catch (const std::exception &e) {
         fail(QString::fromUtf8(e.what()));

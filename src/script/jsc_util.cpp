@@ -1,4 +1,4 @@
-#include "js/jsc_util.h"
+#include "script/jsc_util.h"
 
 #include <memory>
 

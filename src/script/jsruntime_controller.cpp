@@ -1,12 +1,12 @@
-#include "js/jsruntime_controller.h"
+#include "script/jsruntime_controller.h"
 
-#include "api/config.h"
-#include "base/async.h"
-#include "base/controller_registry.h"
-#include "base/error_zone.h"
-#include "base/errors.h"
-#include "js/jsc_util.h"
-#include "js/req_channel.h"
+#include "core/runtime/async.h"
+#include "core/runtime/config.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/error_zone.h"
+#include "core/runtime/errors.h"
+#include "script/jsc_util.h"
+#include "script/req_channel.h"
 
 #include <QFile>
 #include <QPointer>

@@ -11,8 +11,8 @@
 // timer, a promise settled by the host) gets a CPU time limit; a script that runs past it is
 // stopped, and the host call it belongs to fails.
 
-#include "base/controller.h"
-#include "base/json.h"
+#include "core/json/json.h"
+#include "core/runtime/controller.h"
 
 #include <JavaScriptCore/JavaScript.h>
 

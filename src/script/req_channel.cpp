@@ -1,7 +1,7 @@
-#include "js/req_channel.h"
+#include "script/req_channel.h"
 
-#include "base/errors.h"
-#include "base/http.h"
+#include "core/net/http.h"
+#include "core/runtime/errors.h"
 
 QCoro::Task<Json> ReqChannel::handle(const Json &message) {
     auto url = message.is_object() ? message.find("url") : message.end();

@@ -2,7 +2,7 @@
 // The host side of the scripts' "req" channel: one HTTP request through the client's shared HTTP
 // client, answered as {"data": ..., "error": ...} where a missing value is the text "null".
 
-#include "base/json.h"
+#include "core/json/json.h"
 
 #include <QCoroTask>
 

@@ -1,11 +1,12 @@
-#include "js/web_api_controller.h"
+#include "script/web_api_controller.h"
 
-#include "api/config.h"
-#include "base/controller_registry.h"
-#include "base/error_zone.h"
-#include "base/errors.h"
-#include "base/f_strorage.h"
-#include "js/jsruntime_controller.h"
+#include "core/runtime/config.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/error_zone.h"
+#include "core/runtime/errors.h"
+#include "core/store/f_strorage.h"
+#include "script/code_box.h"
+#include "script/jsruntime_controller.h"
 
 #include <QRegularExpression>
 

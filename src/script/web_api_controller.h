@@ -7,8 +7,8 @@
 // {"error": "null", "data": ...}). Script exceptions, rejected promises, a stopped script, a missing
 // object and results that are not JSON objects make the call throw MivoError.
 
-#include "base/controller.h"
-#include "base/json.h"
+#include "core/json/json.h"
+#include "core/runtime/controller.h"
 
 #include <QCoroTask>
 #include <QString>

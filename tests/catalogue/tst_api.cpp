@@ -6,8 +6,8 @@
 #include "support/recording_server.h"
 #include "support/test_env.h"
 
-#include "api/api.h"
-#include "base/toast.h"
+#include "catalogue/api.h"
+#include "core/runtime/toast.h"
 
 #include <QCoroTask>
 

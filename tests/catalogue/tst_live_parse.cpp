@@ -2,7 +2,7 @@
 // and a differential check of the scanner against the plain regular-expression reading of the same
 // rules on generated junk (so the fast path gives exactly the expression's matches).
 
-#include "api/live.h"
+#include "catalogue/live.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 
 #include "support/test_env.h"
 
-#include "api/big_data.h"
-#include "api/live_source.h"
-#include "base/errors.h"
-#include "base/extension_convert.h"
+#include "catalogue/big_data.h"
+#include "catalogue/live_source.h"
+#include "core/runtime/errors.h"
+#include "core/runtime/extension_convert.h"
 
 TEST(Records, ToStringXAndToIntX) {
     struct Case {

@@ -6,8 +6,8 @@
 #include "support/demo_site.h"
 #include "support/test_env.h"
 
-#include "base/json.h"
-#include "modules/download/task_info.h"
+#include "core/json/json.h"
+#include "features/download/task_info.h"
 
 #include <gtest/gtest.h>
 

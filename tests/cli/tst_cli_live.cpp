@@ -4,7 +4,7 @@
 #include "support/cli_test.h"
 #include "support/demo_site.h"
 
-#include "base/json.h"
+#include "core/json/json.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "support/proxy_address.h"
 #include "support/test_env.h"
 
-#include "base/parser_m3u8.h"
+#include "core/hls/parser_m3u8.h"
 
 #include <gtest/gtest.h>
 

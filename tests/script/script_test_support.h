@@ -4,9 +4,10 @@
 
 #include "support/test_env.h"
 
-#include "base/errors.h"
-#include "base/f_strorage.h"
-#include "base/json.h"
+#include "core/json/json.h"
+#include "core/runtime/errors.h"
+#include "core/store/f_strorage.h"
+#include "script/code_box.h"
 
 #include <QCoroTask>
 

@@ -1,12 +1,12 @@
 // The script engine and the calls into script sources, on the real JavaScriptCore engine with the
 // real base scripts (no network here; the "req" bridge is tested against the demo site elsewhere).
 
-#include "js/script_test_support.h"
+#include "script/script_test_support.h"
 
-#include "base/async.h"
-#include "base/controller_registry.h"
-#include "js/jsruntime_controller.h"
-#include "js/web_api_controller.h"
+#include "core/runtime/async.h"
+#include "core/runtime/controller_registry.h"
+#include "script/jsruntime_controller.h"
+#include "script/web_api_controller.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,16 +2,16 @@
 // real HTTP (and what they refuse to read), the demo script source through the catalogue facade,
 // the demo site's broken scripts, and mivo-cli play-url.
 
-#include "js/script_test_support.h"
+#include "script/script_test_support.h"
 #include "support/demo_site.h"
 
-#include "api/api.h"
-#include "base/app_paths.h"
-#include "base/controller_registry.h"
-#include "base/http.h"
-#include "js/jsruntime_controller.h"
-#include "js/web_api_controller.h"
-#include "modules/home/home_controller.h"
+#include "catalogue/api.h"
+#include "core/net/http.h"
+#include "core/runtime/app_paths.h"
+#include "core/runtime/controller_registry.h"
+#include "features/home/home_controller.h"
+#include "script/jsruntime_controller.h"
+#include "script/web_api_controller.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

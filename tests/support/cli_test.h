@@ -2,7 +2,7 @@
 // Runs mivo-cli as a separate process in a fresh data directory, with a deployment that points at
 // the demo site.
 
-#include "base/json.h"
+#include "core/json/json.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/demo_site.h"
 
-#include "base/deployment.h"
+#include "core/runtime/deployment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Test entry for controller and service tests: a Qt core application around GoogleTest.
 
-#include "base/deployment.h"
-#include "base/error_zone.h"
+#include "core/runtime/deployment.h"
+#include "core/runtime/error_zone.h"
 
 #include <gtest/gtest.h>
 

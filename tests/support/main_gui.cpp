@@ -1,15 +1,13 @@
 // Test entry for tests that load the interface.
 
-#include "base/deployment.h"
+#include "app/qml_plugins.h"
+#include "core/runtime/deployment.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QQuickWindow>
-#include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(MivoCorePlugin)
-Q_IMPORT_QML_PLUGIN(MivoPlugin)
 
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);

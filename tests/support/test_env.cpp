@@ -1,10 +1,13 @@
 #include "support/test_env.h"
 
-#include "base/app_paths.h"
-#include "base/controller_registry.h"
-#include "base/f_strorage.h"
-#include "base/toast.h"
-#include "modules/home/home_controller.h"
+#include "app/records/record_types.h"
+
+#include "core/runtime/app_paths.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/toast.h"
+#include "core/store/f_strorage.h"
+#include "features/home/home_controller.h"
+#include "features/setting/setting_controller.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -21,7 +24,8 @@ TestEnv::TestEnv() {
     closeRun();
     AppPaths::initialise(m_dir.path());
     FDatabase::instance().setDefaultDirectory(m_dir.path());
-    HomeController::registerRecordTypes();
+    registerRecordTypes();
+    SettingController::installPlayerSettings();
 }
 
 TestEnv::~TestEnv() { closeRun(); }

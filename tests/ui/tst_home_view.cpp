@@ -6,14 +6,15 @@
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "api/video_host_source.h"
-#include "base/controller_registry.h"
-#include "base/f_strorage.h"
-#include "base/router.h"
-#include "base/toast.h"
-#include "base/ui/app_loader.h"
-#include "modules/class_main/class_main_controller.h"
-#include "modules/setting/setting_controller.h"
+#include "app/app_loader.h"
+#include "catalogue/video_host_source.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/router.h"
+#include "core/runtime/toast.h"
+#include "core/store/f_strorage.h"
+#include "features/class_main/class_main_controller.h"
+#include "features/setting/setting_box.h"
+#include "features/setting/setting_controller.h"
 
 #include <QCoroTask>
 #include <QQmlApplicationEngine>

@@ -8,12 +8,13 @@
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "base/deployment.h"
-#include "base/f_strorage.h"
-#include "base/player/player_adapter.h"
-#include "base/player/screen_awake.h"
-#include "base/router.h"
-#include "base/ui/app_loader.h"
+#include "app/app_loader.h"
+#include "core/player/screen_awake.h"
+#include "core/runtime/deployment.h"
+#include "core/runtime/router.h"
+#include "core/store/f_strorage.h"
+#include "features/setting/setting_box.h"
+#include "player/player_adapter.h"
 
 #include <QQmlApplicationEngine>
 #include <QSet>

@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Mivo
 
 // The route table: route name → screen. Screens listed in `built` exist; any other route opens an
 // empty page titled with its name until its screen is built.
@@ -21,10 +22,17 @@ QtObject {
         "/play": "PlayUrlView",
         "/player-fullscreen": "FullscreenPlayerView"
     })
-    readonly property var built: ["HomeView", "ClassMainView", "PlayUrlView", "FullscreenPlayerView"]
+    // The screens that exist, each with the QML module that holds it.
+    readonly property var built: ({
+        "HomeView": "MivoApp",
+        "ClassMainView": "MivoClassMain",
+        "PlayUrlView": "MivoApp",
+        "FullscreenPlayerView": "Mivo"
+    })
+    readonly property string placeholderUrl: "qrc:/MivoApp/PlaceholderPage.qml"
 
     function screenUrl(name) {
-        return built.indexOf(name) >= 0 ? "qrc:/Mivo/" + name + ".qml" : ""
+        return built[name] !== undefined ? "qrc:/" + built[name] + "/" + name + ".qml" : ""
     }
     function routeUrl(route) { return screenUrl(routes[route] || "") }
 }

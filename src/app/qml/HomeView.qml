@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
 import MivoCore
+import Mivo
+import MivoHome
 
 // The home screen: the tab pages, the bottom bar and the floating player layer. The TV tab and the
 // first page follow the settings live.
@@ -50,7 +52,7 @@ FocusScope {
                     objectName: "page_" + modelData.label
                     active: true
                     focus: index === pages.currentIndex
-                    source: AppPages.screenUrl(modelData.screen) !== "" ? AppPages.screenUrl(modelData.screen) : "qrc:/Mivo/PlaceholderPage.qml"
+                    source: AppPages.screenUrl(modelData.screen) !== "" ? AppPages.screenUrl(modelData.screen) : AppPages.placeholderUrl
                     onLoaded: if (item.title !== undefined && AppPages.screenUrl(modelData.screen) === "") item.title = modelData.label
                 }
             }

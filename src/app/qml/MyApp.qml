@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import MivoCore
+import Mivo
 
 // The application root: theme, navigation stack and the toast presenter.
 ApplicationWindow {

@@ -1,4 +1,5 @@
 import QtQuick
+import Mivo
 
 // An empty page titled with its name, for screens that are not built yet.
 Rectangle {

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Layouts
 import MivoCore
+import Mivo
+import MivoPlayer
 
 // `--play URL`: an address playing in the embedded video view, with its title, the time and a
 // fullscreen button. The page owns its adapter and releases it when it leaves.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import MivoCore
+import Mivo
 
 // One screen on the navigation stack. When it is gone from the stack, the controllers it created
 // close with it.
@@ -17,7 +18,7 @@ FocusScope {
         Component.onCompleted: {
             const url = AppPages.routeUrl(host.route)
             if (url !== "") setSource(url, host.properties)
-            else setSource("qrc:/Mivo/PlaceholderPage.qml", { title: host.route })
+            else setSource(AppPages.placeholderUrl, { title: host.route })
         }
     }
     StackView.onRemoved: Router.screenRemoved(host.routeId)

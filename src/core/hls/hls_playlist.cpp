@@ -1,4 +1,4 @@
-#include "base/hls_playlist.h"
+#include "core/hls/hls_playlist.h"
 
 #include <QUrl>
 

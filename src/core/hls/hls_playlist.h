@@ -4,7 +4,7 @@
 // AES-128 key address and IV) and master playlists (their variant addresses). Everything else a
 // playlist may carry (byte ranges, maps, dates, renditions...) is skipped.
 
-#include "base/errors.h"
+#include "core/runtime/errors.h"
 
 #include <QHash>
 #include <QList>

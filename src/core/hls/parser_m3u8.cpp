@@ -1,7 +1,7 @@
-#include "base/parser_m3u8.h"
+#include "core/hls/parser_m3u8.h"
 
-#include "base/http.h"
-#include "base/toast.h"
+#include "core/net/http.h"
+#include "core/runtime/toast.h"
 
 #include <QRegularExpression>
 

@@ -4,7 +4,7 @@
 // segment and key addresses, and the exact text of the two playlists the client writes (the
 // rewritten playlist the proxy serves, the local playlist of a download). All static, no state.
 
-#include "base/hls_playlist.h"
+#include "core/hls/hls_playlist.h"
 
 #include <QCoroTask>
 #include <QString>

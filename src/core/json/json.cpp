@@ -1,6 +1,6 @@
-#include "base/json.h"
+#include "core/json/json.h"
 
-#include "base/errors.h"
+#include "core/runtime/errors.h"
 
 #include <QVariantList>
 #include <QVariantMap>

@@ -1,8 +1,8 @@
-#include "base/download_manager.h"
+#include "core/net/download_manager.h"
 
-#include "base/error_zone.h"
-#include "base/f_file.h"
-#include "base/http.h"
+#include "core/net/http.h"
+#include "core/runtime/error_zone.h"
+#include "core/store/f_file.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "base/http.h"
+#include "core/net/http.h"
 
-#include "base/error_zone.h"
-#include "base/errors.h"
-#include "base/extension_convert.h"
-#include "base/toast.h"
+#include "core/runtime/error_zone.h"
+#include "core/runtime/errors.h"
+#include "core/runtime/extension_convert.h"
+#include "core/runtime/toast.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>

@@ -8,7 +8,7 @@
 // any other scheme (file:, qrc:, data:, ...) fails the request, so nothing reads local files or
 // resources through this client.
 
-#include "base/json.h"
+#include "core/json/json.h"
 
 #include <QCoroTask>
 #include <QList>

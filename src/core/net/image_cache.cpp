@@ -1,6 +1,6 @@
-#include "base/image_cache.h"
+#include "core/net/image_cache.h"
 
-#include "base/app_paths.h"
+#include "core/runtime/app_paths.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
-#include "base/player/mpv_engine.h"
+#include "core/player/mpv_engine.h"
 
-#include "base/errors.h"
-#include "base/player/mpv_library.h"
+#include "core/player/mpv_library.h"
+#include "core/runtime/errors.h"
 
 #include <mpv/client.h>
 

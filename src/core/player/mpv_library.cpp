@@ -1,6 +1,6 @@
-#include "base/player/mpv_library.h"
+#include "core/player/mpv_library.h"
 
-#include "base/errors.h"
+#include "core/runtime/errors.h"
 
 #include <mpv/client.h>
 #include <mpv/render.h>

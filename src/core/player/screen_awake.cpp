@@ -1,4 +1,4 @@
-#include "base/player/screen_awake.h"
+#include "core/player/screen_awake.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

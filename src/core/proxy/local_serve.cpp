@@ -1,8 +1,8 @@
-#include "base/local_serve.h"
+#include "core/proxy/local_serve.h"
 
-#include "base/deployment.h"
-#include "base/error_zone.h"
-#include "base/parser_m3u8.h"
+#include "core/hls/parser_m3u8.h"
+#include "core/runtime/deployment.h"
+#include "core/runtime/error_zone.h"
 
 #include <QNetworkInterface>
 #include <QRandomGenerator>

@@ -11,7 +11,7 @@
 // Only http and https upstream addresses are fetched, always with GET. The token never goes to
 // the log.
 
-#include "base/local_serve_server.h"
+#include "core/proxy/local_serve_server.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "base/local_serve_server.h"
+#include "core/proxy/local_serve_server.h"
 
-#include "base/async.h"
+#include "core/runtime/async.h"
 
 #include <QHttpServerRequest>
 #include <QPointer>

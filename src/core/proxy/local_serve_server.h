@@ -7,7 +7,7 @@
 // The answer is written to the socket directly, and only while the client is still connected:
 // a client that hung up is forgotten (writing to a closed socket is not safe with Qt 6.4's server).
 
-#include "base/http.h"
+#include "core/net/http.h"
 
 #include <QAbstractHttpServer>
 #include <QByteArray>

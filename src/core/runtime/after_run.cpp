@@ -1,4 +1,4 @@
-#include "base/after_run.h"
+#include "core/runtime/after_run.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "base/app_paths.h"
+#include "core/runtime/app_paths.h"
 
-#include "base/errors.h"
+#include "core/runtime/errors.h"
 
 #include <QDir>
 #include <QStandardPaths>

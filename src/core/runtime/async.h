@@ -2,7 +2,7 @@
 // Asynchronous operations are QCoro tasks. A task that nobody awaits is started with `spawn`, which
 // sends an error it ends with to the error zone instead of losing it.
 
-#include "base/error_zone.h"
+#include "core/runtime/error_zone.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "api/config.h"
+#include "core/runtime/config.h"
 
 Config *Config::instance() {
     static Config *config = new Config();

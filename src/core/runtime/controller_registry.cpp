@@ -1,4 +1,4 @@
-#include "base/controller_registry.h"
+#include "core/runtime/controller_registry.h"
 
 #include <QTimer>
 

@@ -3,8 +3,8 @@
 // (route) is current belongs to that screen and is removed, with its close hook, when the screen
 // leaves the navigation stack. Controllers put before the first screen live for the run.
 
-#include "base/controller.h"
-#include "base/errors.h"
+#include "core/runtime/controller.h"
+#include "core/runtime/errors.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "base/controllers.h"
+#include "core/runtime/controllers.h"
 
-#include "base/controller_registry.h"
+#include "core/runtime/controller_registry.h"
 
 Controllers *Controllers::instance() {
     static Controllers *c = new Controllers();

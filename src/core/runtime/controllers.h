@@ -3,7 +3,7 @@
 // The controller types that views use are listed once, in registerControllerFactories() of the
 // interface library.
 
-#include "base/controller.h"
+#include "core/runtime/controller.h"
 
 #include <QHash>
 #include <QQmlEngine>

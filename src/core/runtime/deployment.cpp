@@ -1,6 +1,6 @@
-#include "base/deployment.h"
+#include "core/runtime/deployment.h"
 
-#include "base/errors.h"
+#include "core/runtime/errors.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 // compiled in (assets/deployment.json); packagers and tests replace it with --deployment FILE or
 // MIVO_DEPLOYMENT.
 
-#include "base/json.h"
+#include "core/json/json.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "base/error_zone.h"
+#include "core/runtime/error_zone.h"
 
-#include "base/errors.h"
+#include "core/runtime/errors.h"
 
 #include <QDebug>
 #include <QStringList>

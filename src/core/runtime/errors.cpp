@@ -1,4 +1,4 @@
-#include "base/errors.h"
+#include "core/runtime/errors.h"
 
 #include <cxxabi.h>
 #include <execinfo.h>

@@ -1,4 +1,4 @@
-#include "base/event_bus.h"
+#include "core/runtime/event_bus.h"
 
 EventBus &EventBus::instance() {
     static EventBus *bus = new EventBus();
@@ -10,8 +10,7 @@ void EventBus::fire(const QString &event, const QVariant &value) {
     for (const Listener &l : listeners) l(value);
 }
 
-void EventBus::off() {
-    const QString event = QStringLiteral("addOneVideoSourceEvent");
+void EventBus::off(const QString &event) {
     auto it = m_listeners.find(event);
     if (it != m_listeners.end()) *it = QList<Listener>();
 }

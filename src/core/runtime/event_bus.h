@@ -14,8 +14,9 @@ public:
 
     void on(const QString &event, Listener listener) { m_listeners[event].append(std::move(listener)); }
     void fire(const QString &event, const QVariant &value = {});
-    // Drops the listeners of "addOneVideoSourceEvent" when the bus holds that event; nothing else.
-    void off();
+    // Replaces the listeners of `event` with an empty list when the bus holds that event; a bus that
+    // never held it is left unchanged.
+    void off(const QString &event);
     bool hasEvent(const QString &event) const { return m_listeners.contains(event); }
     int listenerCount(const QString &event) const { return int(m_listeners.value(event).size()); }
 

@@ -1,4 +1,4 @@
-#include "base/extension_convert.h"
+#include "core/runtime/extension_convert.h"
 
 #include <charconv>
 #include <cmath>

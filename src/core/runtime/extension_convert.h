@@ -1,7 +1,7 @@
 #pragma once
 // Tolerant conversions of any JSON value, for sites that send numbers as text and text as numbers.
 
-#include "base/json.h"
+#include "core/json/json.h"
 
 // Text of a value: a string itself, a number in decimal (a real number as the shortest text that
 // reads back, with ".0" when integral), "true"/"false", and "" for anything else.

@@ -1,4 +1,4 @@
-#include "base/f_base_controller.h"
+#include "core/runtime/f_base_controller.h"
 
 #include <QMetaEnum>
 

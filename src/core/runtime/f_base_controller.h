@@ -2,7 +2,7 @@
 // Controllers of screens that load asynchronously: a load state, a page counter and the controls of
 // a pull-to-refresh list.
 
-#include "base/controller.h"
+#include "core/runtime/controller.h"
 
 #include <QList>
 #include <QQmlEngine>

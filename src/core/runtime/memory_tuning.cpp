@@ -1,4 +1,4 @@
-#include "base/memory_tuning.h"
+#include "core/runtime/memory_tuning.h"
 
 #include <malloc.h>
 

@@ -1,6 +1,6 @@
-#include "base/process_exit.h"
+#include "core/runtime/process_exit.h"
 
-#include "base/f_strorage.h"
+#include "core/store/f_strorage.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,17 +1,10 @@
-#include "base/router.h"
+#include "core/runtime/router.h"
 
-#include "base/controller_registry.h"
+#include "core/runtime/controller_registry.h"
 
 Router *Router::instance() {
     static Router *router = new Router();
     return router;
-}
-
-const QStringList &Router::routes() {
-    static const QStringList list{
-        "/home",  "/search-main", "/play-list",           "/favorite-list",        "/down-load",    "/setting",
-        "/live",  "/t-v-key-board-listen", "/live-source-settings", "/video-sources", "/class-main", "/search-list-view"};
-    return list;
 }
 
 QString Router::push(const QString &route, const QVariantMap &properties) {

@@ -20,9 +20,6 @@ public:
         return instance();
     }
 
-    // The twelve routes of the client.
-    static const QStringList &routes();
-
     // Pushes a screen; returns its id.
     Q_INVOKABLE QString push(const QString &route, const QVariantMap &properties = {});
     // Replaces the whole stack with one screen (the initial route).

@@ -1,6 +1,6 @@
-#include "base/toast.h"
+#include "core/runtime/toast.h"
 
-#include "base/async.h"
+#include "core/runtime/async.h"
 #include <QTimer>
 
 #include <cstdio>

@@ -3,7 +3,7 @@
 // panels and the source-list link dialog. This facade holds the requests; the QML presenter layer
 // draws them. Without a presenter (the CLI, tests) each message is written to standard error.
 
-#include "base/async.h"
+#include "core/runtime/async.h"
 
 #include <QAbstractListModel>
 #include <QJSValue>

@@ -1,4 +1,4 @@
-#include "base/f_file.h"
+#include "core/store/f_file.h"
 
 #include <QDir>
 #include <QFile>

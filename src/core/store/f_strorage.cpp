@@ -1,4 +1,4 @@
-#include "base/f_strorage.h"
+#include "core/store/f_strorage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -438,25 +438,8 @@ void FBox::quarantineAt(int index, const QString &reason) {
 
 // ---------------------------------------------------------------- FStrorage
 
-namespace {
-FBox &box(const QString &name, const QString &type, int bound = 0) {
+FBox &FStrorage::box(const QString &name, const QString &type, int bound) {
     FBox &b = FDatabase::instance().openBox(name, type);
     if (bound) b.setBound(bound);
     return b;
 }
-} // namespace
-
-FBox &FStrorage::codeBox() { return box(QStringLiteral("jsCode"), FBoxType::string); }
-FBox &FStrorage::categoryBox() { return box(QStringLiteral("cwl1"), FBoxType::list); }
-FBox &FStrorage::allLoadBox() { return box(QStringLiteral("downloadBox"), FBoxType::map); }
-FBox &FStrorage::videoWaitBox() { return box(QStringLiteral("vwb"), QStringLiteral("TaskInfo")); }
-FBox &FStrorage::videoLoadBox() { return box(QStringLiteral("vlb"), QStringLiteral("TaskInfo")); }
-FBox &FStrorage::settingBox() { return box(QStringLiteral("setting"), FBoxType::any); }
-FBox &FStrorage::videoHostBox() { return box(QStringLiteral("vds"), QStringLiteral("VideoHostSource")); }
-FBox &FStrorage::liveSourceBox() { return box(QStringLiteral("live"), FBoxType::map); }
-FBox &FStrorage::searchBox() { return box(QStringLiteral("searchBox1"), FBoxType::list); }
-FBox &FStrorage::videoPosBox() { return box(QStringLiteral("vpb"), FBoxType::integer, 200); }
-FBox &FStrorage::videoIndexBox() { return box(QStringLiteral("vib"), FBoxType::string, 100); }
-FBox &FStrorage::favoriteBox() { return box(QStringLiteral("fvbx1"), QStringLiteral("VideoDetailModel")); }
-FBox &FStrorage::videoBrowseBox() { return box(QStringLiteral("vbhxx"), QStringLiteral("VideoDetailModel")); }
-FBox &FStrorage::timeSectionBox() { return box(QStringLiteral("htb"), FBoxType::list); }

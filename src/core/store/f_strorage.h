@@ -7,8 +7,8 @@
 // first opened, so reads never touch the disk. WAL checkpoints run on a worker thread, never on the
 // caller's, so a write costs only its own statements.
 
-#include "base/errors.h"
-#include "base/json.h"
+#include "core/json/json.h"
+#include "core/runtime/errors.h"
 
 #include <QHash>
 #include <QList>
@@ -179,21 +179,10 @@ private:
     std::shared_ptr<std::atomic<bool>> m_checkpointing = std::make_shared<std::atomic<bool>>(false);
 };
 
-// The fourteen boxes of the client, opened on first access.
-class FStrorage {
-public:
-    static FBox &codeBox();       // "jsCode": script text by instance name
-    static FBox &categoryBox();   // "cwl1": shown category names
-    static FBox &allLoadBox();    // "downloadBox": map of download playlist URL
-    static FBox &videoWaitBox();  // "vwb": waiting download tasks
-    static FBox &videoLoadBox();  // "vlb": running download tasks
-    static FBox &settingBox();    // "setting": settings record and flags
-    static FBox &videoHostBox();  // "vds": the user's sources
-    static FBox &liveSourceBox(); // "live": live sources
-    static FBox &searchBox();     // "searchBox1": search history
-    static FBox &videoPosBox();   // "vpb": resume positions, at most 200
-    static FBox &videoIndexBox(); // "vib": last episode by video name, at most 100
-    static FBox &favoriteBox();   // "fvbx1": favourites
-    static FBox &videoBrowseBox(); // "vbhxx": browsing history
-    static FBox &timeSectionBox(); // "htb": skip sections by video name
-};
+// The holder of the client's boxes. Each box accessor is declared by the layer or feature that
+// owns the box (next to its code, as `FStrorage::<name>Box()`), and opens it here on first access:
+// the same box object then serves the rest of the run.
+namespace FStrorage {
+// The box `name` holding `valueType`; a positive bound drops the oldest entries beyond it.
+FBox &box(const QString &name, const QString &valueType, int bound = 0);
+} // namespace FStrorage

@@ -1,10 +1,10 @@
-#include "modules/class_main/class_list_controller.h"
+#include "features/class_main/class_list_controller.h"
 
-#include "api/api.h"
-#include "base/async.h"
-#include "base/controller_registry.h"
-#include "modules/home/home_controller.h"
-#include "modules/setting/setting_controller.h"
+#include "catalogue/api.h"
+#include "core/runtime/async.h"
+#include "core/runtime/controller_registry.h"
+#include "features/home/home_controller.h"
+#include "features/setting/setting_controller.h"
 
 void ClassListController::onInit() { spawn(getListData()); }
 

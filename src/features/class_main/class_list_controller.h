@@ -1,9 +1,9 @@
 #pragma once
 // One category of the current source as pages of videos, with pull-down refresh and load-more.
 
-#include "base/async.h"
-#include "base/f_base_controller.h"
-#include "modules/common_view/video_list_model.h"
+#include "core/runtime/async.h"
+#include "core/runtime/f_base_controller.h"
+#include "features/common_view/video_list_model.h"
 
 class ClassListController : public FBaseController {
     Q_OBJECT

@@ -1,12 +1,13 @@
-#include "modules/class_main/class_main_controller.h"
+#include "features/class_main/class_main_controller.h"
 
-#include "api/api.h"
-#include "base/async.h"
-#include "base/extension_convert.h"
-#include "base/controller_registry.h"
-#include "base/f_strorage.h"
-#include "modules/class_main/class_list_controller.h"
-#include "modules/home/home_controller.h"
+#include "catalogue/api.h"
+#include "core/runtime/async.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/extension_convert.h"
+#include "core/store/f_strorage.h"
+#include "features/class_main/class_list_controller.h"
+#include "features/class_main/class_main_boxes.h"
+#include "features/home/home_controller.h"
 
 QString ClassMainController::keyName(const VideoClassModel &c) {
     return c.type_name ? *c.type_name : QStringLiteral("未知");

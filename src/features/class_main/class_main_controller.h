@@ -2,9 +2,9 @@
 // The category home of the current source: which categories show as tabs and in what order
 // (remembered by name in box "cwl1"), which are hidden, and reloading when the source changes.
 
-#include "api/video_detail_model.h"
-#include "base/async.h"
-#include "base/f_base_controller.h"
+#include "catalogue/video_detail_model.h"
+#include "core/runtime/async.h"
+#include "core/runtime/f_base_controller.h"
 
 #include <QMap>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "modules/common_view/video_list_model.h"
+#include "features/common_view/video_list_model.h"
 
 QVariant VideoListModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_videos.size()) return {};

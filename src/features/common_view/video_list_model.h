@@ -2,7 +2,7 @@
 // A list of videos for grids: pages are appended as rows (the grid keeps its place), a refresh
 // replaces them.
 
-#include "api/video_detail_model.h"
+#include "catalogue/video_detail_model.h"
 
 #include <QAbstractListModel>
 #include <QQmlEngine>

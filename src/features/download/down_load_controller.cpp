@@ -1,13 +1,14 @@
-#include "modules/download/down_load_controller.h"
+#include "features/download/down_load_controller.h"
 
-#include "base/app_paths.h"
-#include "base/controller_registry.h"
-#include "base/download_manager.h"
-#include "base/f_file.h"
-#include "base/f_strorage.h"
-#include "base/parser_m3u8.h"
-#include "base/toast.h"
-#include "modules/setting/setting_controller.h"
+#include "core/hls/parser_m3u8.h"
+#include "core/net/download_manager.h"
+#include "core/runtime/app_paths.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/toast.h"
+#include "core/store/f_file.h"
+#include "core/store/f_strorage.h"
+#include "features/download/download_boxes.h"
+#include "features/setting/setting_controller.h"
 
 #include <QFile>
 #include <QPointer>

@@ -10,12 +10,12 @@
 // playlist address; inside it "index.m3u8", "temp" (the segment being fetched and decrypted) and
 // "ts" (finished, decrypted segments).
 
-#include "base/async.h"
-#include "base/controller.h"
-#include "base/hls_playlist.h"
-#include "modules/download/task_info.h"
-#include "modules/home/float_video_model.h"
-#include "modules/video_detail/single_video_model.h"
+#include "core/hls/hls_playlist.h"
+#include "core/runtime/async.h"
+#include "core/runtime/controller.h"
+#include "features/download/task_info.h"
+#include "features/home/float_video_model.h"
+#include "features/video_detail/single_video_model.h"
 
 #include <QList>
 #include <QPair>

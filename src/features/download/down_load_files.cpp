@@ -1,13 +1,13 @@
 // DownLoadController: the download folders on disk (FilesAndPaths) and offline playback (Play).
 
-#include "modules/download/down_load_controller.h"
+#include "features/download/down_load_controller.h"
 
-#include "base/after_run.h"
-#include "base/app_paths.h"
-#include "base/controller_registry.h"
-#include "base/player/player_adapter.h"
-#include "base/toast.h"
-#include "modules/home/home_controller.h"
+#include "core/runtime/after_run.h"
+#include "core/runtime/app_paths.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/toast.h"
+#include "features/home/home_controller.h"
+#include "player/player_adapter.h"
 
 #include <QCoroFuture>
 #include <QDir>

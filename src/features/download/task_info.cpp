@@ -1,6 +1,6 @@
-#include "modules/download/task_info.h"
+#include "features/download/task_info.h"
 
-#include "base/errors.h"
+#include "core/runtime/errors.h"
 
 #include <QCryptographicHash>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A download task (one episode's HLS stream saved segment by segment), its segments and its states.
 
-#include "base/json.h"
+#include "core/json/json.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "modules/download/task_info_encrypted.h"
+#include "features/download/task_info_encrypted.h"
 
-#include "base/http.h"
-#include "modules/download/task_info.h"
+#include "core/net/http.h"
+#include "features/download/task_info.h"
 
 #include <QCoroFuture>
 #include <QFile>

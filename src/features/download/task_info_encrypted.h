@@ -2,7 +2,7 @@
 // Segment decryption of downloads: AES-CBC with PKCS#7 padding (HLS AES-128; 24- and 32-byte keys
 // give AES-192 and AES-256), run on a background worker that gets copies and returns a bool.
 
-#include "base/json.h"
+#include "core/json/json.h"
 
 #include <QByteArray>
 #include <QString>

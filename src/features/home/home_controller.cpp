@@ -1,11 +1,12 @@
-#include "modules/home/home_controller.h"
+#include "features/home/home_controller.h"
 
-#include "api/video_detail_model.h"
-#include "base/controller_registry.h"
-#include "base/f_strorage.h"
-#include "base/toast.h"
-#include "modules/download/task_info.h"
-#include "modules/setting/setting_controller.h"
+#include "catalogue/video_detail_model.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/toast.h"
+#include "core/store/f_strorage.h"
+#include "features/home/home_boxes.h"
+#include "features/setting/setting_box.h"
+#include "features/setting/setting_controller.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -29,15 +30,6 @@ HomeController::HomeController() {
     auto *state = SourceState::instance();
     connect(state, &SourceState::currentSourceChanged, this, &HomeController::currentSourceChanged);
     connect(state, &SourceState::displaySourcesListChanged, this, &HomeController::displaySourcesListChanged);
-}
-
-void HomeController::registerRecordTypes() {
-    FDatabase &db = FDatabase::instance();
-    db.registerAdapter(VideoHostSource::typeName());
-    db.registerAdapter(TaskInfo::typeName());
-    db.registerAdapter(TSInfo::typeName());
-    db.registerAdapter(VideoDetailModel::typeName());
-    db.registerAdapter(SetModel::typeName());
 }
 
 void HomeController::onInit() {

@@ -2,9 +2,9 @@
 // The root controller: the user's sources, the displayed sources and the current source
 // (process-wide), and the state of the home shell (tab, welcome countdown, floating player).
 
-#include "api/video_host_source.h"
-#include "base/f_base_controller.h"
-#include "modules/home/float_video_model.h"
+#include "catalogue/video_host_source.h"
+#include "core/runtime/f_base_controller.h"
+#include "features/home/float_video_model.h"
 
 #include <QVariantList>
 
@@ -49,7 +49,6 @@ public:
     void onClose() override;
 
     // Record types the store may hold.
-    static void registerRecordTypes();
 
     // The process-wide current source and displayed sources.
     static VideoHostSource currentSource();

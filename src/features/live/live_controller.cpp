@@ -1,10 +1,11 @@
-#include "modules/live/live_controller.h"
+#include "features/live/live_controller.h"
 
-#include "base/controller_registry.h"
-#include "base/f_strorage.h"
-#include "base/http.h"
-#include "base/toast.h"
-#include "modules/setting/setting_controller.h"
+#include "core/net/http.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/toast.h"
+#include "core/store/f_strorage.h"
+#include "features/live/live_boxes.h"
+#include "features/setting/setting_controller.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,10 +2,10 @@
 // Live TV: the user's live sources (box "live"), the current source (one per process, kept in the
 // settings as currentLiveSource), and the channels of the current source grouped into tabs.
 
-#include "api/live.h"
-#include "api/live_source.h"
-#include "base/async.h"
-#include "base/f_base_controller.h"
+#include "catalogue/live.h"
+#include "catalogue/live_source.h"
+#include "core/runtime/async.h"
+#include "core/runtime/f_base_controller.h"
 
 #include <QVariantList>
 

@@ -1,6 +1,6 @@
-#include "modules/setting/set_model.h"
+#include "features/setting/set_model.h"
 
-#include "base/errors.h"
+#include "core/runtime/errors.h"
 
 SetModel SetModel::fresh() {
     SetModel m;

@@ -1,8 +1,8 @@
 #pragma once
 // The user's settings, one immutable record stored under "setMoel" in the settings box.
 
-#include "api/live_source.h"
-#include "api/video_host_source.h"
+#include "catalogue/live_source.h"
+#include "catalogue/video_host_source.h"
 
 struct SetModel {
     Q_GADGET

@@ -1,9 +1,11 @@
-#include "modules/setting/setting_controller.h"
+#include "features/setting/setting_controller.h"
 
-#include "base/controller_registry.h"
-#include "base/f_strorage.h"
-#include "base/image_cache.h"
-#include "base/toast.h"
+#include "core/net/image_cache.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/toast.h"
+#include "core/store/f_strorage.h"
+#include "features/setting/setting_box.h"
+#include "player/player_adapter.h"
 
 #include <QCoreApplication>
 
@@ -80,6 +82,18 @@ void SettingController::update(const QString &key, const QVariant &value) {
     else if (key == QLatin1String("fastForwardTime")) u.fastForwardTime = value.toInt();
     else return;
     updateSetting(u);
+}
+
+void SettingController::installPlayerSettings() {
+    StreamPlayerAdapter::setAdFilterSetting([] { return getOrPutController<SettingController>()->setModel().isFilterAd; });
+    StreamPlayerAdapter::setOrientationSink(&SettingController::changeOrientations);
+}
+
+std::pair<int, int> SettingController::themeIndexes() {
+    FBox &box = FStrorage::settingBox();
+    const Json mode = box.get(QStringLiteral("theme/theme"), 0);
+    const Json color = box.get(QStringLiteral("theme/themeColor"), 0);
+    return {mode.is_number_integer() ? mode.get<int>() : 0, color.is_number_integer() ? color.get<int>() : 0};
 }
 
 void SettingController::changeOrientations(Qt::ScreenOrientation orientation) {

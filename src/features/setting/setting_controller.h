@@ -2,8 +2,8 @@
 // Holds the settings record, writes it on every change, and publishes the version, the image-cache
 // size and the requested orientation.
 
-#include "base/controller.h"
-#include "modules/setting/set_model.h"
+#include "core/runtime/controller.h"
+#include "features/setting/set_model.h"
 
 #include <QQmlEngine>
 
@@ -46,6 +46,11 @@ public:
     static void updateSetting(const SettingUpdate &update);
     // Records the orientation the player asks for (no platform effect on the desktop).
     static void changeOrientations(Qt::ScreenOrientation orientation);
+    // Hands the player the ad-filter setting and the orientation requests (called at start-up).
+    static void installPlayerSettings();
+    // The theme mode and colour indexes stored under "theme/theme" and "theme/themeColor" (0 when
+    // absent or not an integer).
+    static std::pair<int, int> themeIndexes();
 
     // QML access to updateSetting for one boolean or integer field by its name.
     Q_INVOKABLE void update(const QString &key, const QVariant &value);

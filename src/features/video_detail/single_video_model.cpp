@@ -1,4 +1,4 @@
-#include "modules/video_detail/single_video_model.h"
+#include "features/video_detail/single_video_model.h"
 
 Json SingleVideoModel::toJson() const {
     Json j = Json::object();

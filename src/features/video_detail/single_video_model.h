@@ -2,7 +2,7 @@
 // One playable episode, and the play-address grammar that yields episodes: "$$$" between play
 // lines, "#" between the episodes of a line, "$" between an episode's title and its address.
 
-#include "api/video_host_source.h"
+#include "catalogue/video_host_source.h"
 
 #include <QList>
 #include <QString>

@@ -1,22 +1,22 @@
-#include "modules/video_sources/add_source_controller.h"
+#include "features/video_sources/add_source_controller.h"
 
-#include "api/big_data.h"
-#include "api/video_host_source.h"
-#include "base/controller_registry.h"
-#include "base/errors.h"
-#include "base/event_bus.h"
-#include "base/http.h"
-#include "base/router.h"
-#include "base/toast.h"
-#include "modules/home/home_controller.h"
-#include "modules/live/live_controller.h"
+#include "catalogue/big_data.h"
+#include "catalogue/video_host_source.h"
+#include "core/net/http.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/errors.h"
+#include "core/runtime/event_bus.h"
+#include "core/runtime/router.h"
+#include "core/runtime/toast.h"
+#include "features/home/home_controller.h"
+#include "features/live/live_controller.h"
 
 #include <QPointer>
 
 void AddSourceController::onClose() {
     setName(QString());
     setAddress(QString());
-    EventBus::instance().off();
+    EventBus::instance().off(addOneVideoSourceEvent);
 }
 
 void AddSourceController::setName(const QString &name) {

@@ -2,8 +2,8 @@
 // Adding one source by hand: a video source after a test request (its address must answer with a
 // page that has at least one category), or a live source without any request.
 
-#include "base/async.h"
-#include "base/f_base_controller.h"
+#include "core/runtime/async.h"
+#include "core/runtime/f_base_controller.h"
 
 class AddSourceController : public FBaseController {
     Q_OBJECT
@@ -14,6 +14,8 @@ class AddSourceController : public FBaseController {
     Q_PROPERTY(QString address READ address WRITE setAddress NOTIFY addressChanged)
     Q_PROPERTY(bool isInsertFirst READ isInsertFirst WRITE setInsertFirst NOTIFY isInsertFirstChanged)
 public:
+    // The bus event of a single added source; its listeners are dropped when the screen closes.
+    static inline const QString addOneVideoSourceEvent = QStringLiteral("addOneVideoSourceEvent");
     // The registry tag the add screen uses for a live source; any other tag adds a video source.
     static inline const QString liveTag = QStringLiteral("live");
 

@@ -1,4 +1,4 @@
-#include "modules/video_sources/import_list_model.h"
+#include "features/video_sources/import_list_model.h"
 
 #include <algorithm>
 

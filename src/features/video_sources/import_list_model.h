@@ -2,8 +2,8 @@
 // The import list under test: one row per source with its check state. A new import replaces the
 // rows; a state change updates only its own row.
 
-#include "api/video_host_source.h"
-#include "modules/video_sources/video_source_state.h"
+#include "catalogue/video_host_source.h"
+#include "features/video_sources/video_source_state.h"
 
 #include <QAbstractListModel>
 #include <QQmlEngine>

@@ -1,4 +1,4 @@
-#include "modules/video_sources/video_source_state.h"
+#include "features/video_sources/video_source_state.h"
 
 QString videoSourceStateName(VideoSourceState state) {
     switch (state) {

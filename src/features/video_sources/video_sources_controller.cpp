@@ -1,12 +1,13 @@
-#include "modules/video_sources/video_sources_controller.h"
+#include "features/video_sources/video_sources_controller.h"
 
-#include "base/controller_registry.h"
-#include "base/errors.h"
-#include "base/f_strorage.h"
-#include "base/http.h"
-#include "base/toast.h"
-#include "js/web_api_controller.h"
-#include "modules/home/home_controller.h"
+#include "core/net/http.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/errors.h"
+#include "core/runtime/toast.h"
+#include "core/store/f_strorage.h"
+#include "features/home/home_controller.h"
+#include "script/code_box.h"
+#include "script/web_api_controller.h"
 
 #include <QFile>
 #include <QPointer>

@@ -4,12 +4,12 @@
 // deleting and exporting the user's sources. The management screen and the import panel draw from
 // this controller.
 
-#include "api/video_host_source.h"
-#include "base/async.h"
-#include "base/f_base_controller.h"
-#include "base/json.h"
-#include "modules/video_sources/import_list_model.h"
-#include "modules/video_sources/video_source_state.h"
+#include "catalogue/video_host_source.h"
+#include "core/json/json.h"
+#include "core/runtime/async.h"
+#include "core/runtime/f_base_controller.h"
+#include "features/video_sources/import_list_model.h"
+#include "features/video_sources/video_source_state.h"
 
 #include <QHash>
 #include <QVariantList>

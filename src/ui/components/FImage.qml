@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Mivo
 
 // A network image through the disk cache: placeholder while loading or without an address, an
 // error icon that retries (dropping the failed cache entry) when tapped, a 1-second fade-in.

@@ -1,6 +1,7 @@
 pragma Singleton
 import QtQuick
 import MivoCore
+import Mivo
 
 // Colours generated from the seed colour of the theme settings, light or dark, and the fonts.
 QtObject {

@@ -1,6 +1,6 @@
-#include "base/ui/image_cache_factory.h"
+#include "ui/images/image_cache_factory.h"
 
-#include "base/image_cache.h"
+#include "core/net/image_cache.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>

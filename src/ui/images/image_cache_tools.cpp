@@ -1,4 +1,4 @@
-#include "base/ui/image_cache_tools.h"
+#include "ui/images/image_cache_tools.h"
 
 #include <QAbstractNetworkCache>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
-#include "base/ui/spatial_navigator.h"
+#include "ui/navigation/spatial_navigator.h"
 
-#include "base/router.h"
+#include "core/runtime/router.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,5 +1,6 @@
 import QtQuick
 import MivoCore
+import MivoPlayer
 
 // The fullscreen page of an adapter: its video over the whole window with the adapter's fit mode.
 // The back action is refused here; the page closes only through the adapter's toggleFullscreen

@@ -1,5 +1,6 @@
 import QtQuick
 import MivoCore
+import MivoPlayer
 import Mivo
 
 // The video of an adapter: black fill, the picture centred and sized for the fit mode, low filter

@@ -1,8 +1,8 @@
-#include "mpv_video_item.h"
+#include "ui/player/mpv_video_item.h"
 
-#include "base/player/player_adapter.h"
-#include "base/player/player_video_controller.h"
-#include "base/player/screen_awake.h"
+#include "core/player/screen_awake.h"
+#include "player/player_adapter.h"
+#include "player/player_video_controller.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>

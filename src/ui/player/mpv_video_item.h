@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "base/player/player_adapter.h"
+#include "player/player_adapter.h"
 class PlayerVideoController;
 
 class MpvVideoItem : public QQuickFramebufferObject {

@@ -1,11 +1,21 @@
-#include "base/app_root.h"
+#include "ui/theme/app_root.h"
 
-#include "api/config.h"
-#include "base/controller_registry.h"
-#include "base/theme_controller.h"
+#include "core/runtime/config.h"
+#include "core/runtime/controller_registry.h"
+#include "ui/theme/theme_controller.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+
+namespace {
+ThemeController::SettingSource &themeSource() {
+    static ThemeController::SettingSource source;
+    return source;
+}
+ThemeController::Setting themeSetting() { return themeSource() ? themeSource()() : ThemeController::Setting{}; }
+} // namespace
+
+void AppRoot::setThemeSource(ThemeController::SettingSource source) { themeSource() = std::move(source); }
 
 AppRoot::AppRoot() {
     if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
@@ -17,7 +27,7 @@ AppRoot *AppRoot::instance() {
 }
 
 ThemeController *AppRoot::theme() {
-    if (!ControllerRegistry::instance().isRegistered<ThemeController>()) ControllerRegistry::instance().put(new ThemeController());
+    if (!ControllerRegistry::instance().isRegistered<ThemeController>()) ControllerRegistry::instance().put(new ThemeController(themeSetting()));
     return ControllerRegistry::instance().find<ThemeController>();
 }
 
@@ -29,7 +39,7 @@ void AppRoot::updateLandscape(qreal width, qreal height) {
 
 void AppRoot::rebuild(qreal width, qreal height) {
     updateLandscape(width, height);
-    ControllerRegistry::instance().put(new ThemeController());
+    ControllerRegistry::instance().put(new ThemeController(themeSetting()));
     ++m_revision;
     Q_EMIT rebuilt();
 }

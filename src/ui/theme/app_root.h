@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QQmlEngine>
 
-#include "base/theme_controller.h"
+#include "ui/theme/theme_controller.h"
 
 class AppRoot : public QObject {
     Q_OBJECT
@@ -20,6 +20,8 @@ public:
         return instance();
     }
     ThemeController *theme();
+    // Where each rebuild reads the theme settings; without one the default theme is used.
+    static void setThemeSource(ThemeController::SettingSource source);
     int revision() const { return m_revision; }
     // Runs the root build: a new theme controller and the landscape flag from the window size.
     Q_INVOKABLE void rebuild(qreal width, qreal height);

@@ -1,18 +1,14 @@
-#include "base/theme_controller.h"
+#include "ui/theme/theme_controller.h"
 
-#include "base/f_strorage.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 
-ThemeController::ThemeController() {
-    FBox &box = FStrorage::settingBox();
-    const Json mode = box.get(QStringLiteral("theme/theme"), 0);
-    const Json color = box.get(QStringLiteral("theme/themeColor"), 0);
-    m_mode = mode.is_number_integer() ? qBound(0, mode.get<int>(), 2) : 0;
-    m_color = color.is_number_integer() ? qBound(0, color.get<int>(), 6) : 0;
+ThemeController::ThemeController(Setting setting) {
+    m_mode = qBound(0, setting.mode, 2);
+    m_color = qBound(0, setting.color, 6);
     if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
 }
 

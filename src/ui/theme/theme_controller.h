@@ -1,11 +1,19 @@
 #pragma once
-// The theme of the root: mode (0 follow the platform, 1 light, 2 dark) and seed colour index, read
-// from the settings box, and whether the platform is dark. A change of the platform's brightness
+// The theme of the root: mode (0 follow the platform, 1 light, 2 dark) and seed colour index, as the
+// settings hold them (out-of-range values fall back to the defaults), and whether the platform is dark. A change of the platform's brightness
 // bumps `revision`, which rebuilds the root.
 
-#include "base/f_base_controller.h"
+#include "core/runtime/f_base_controller.h"
+
+#include <functional>
 
 #include <QColor>
+
+// The mode and colour indexes the settings hold.
+struct ThemeSetting {
+    int mode = 0;
+    int color = 0;
+};
 
 class ThemeController : public FBaseController {
     Q_OBJECT
@@ -16,7 +24,9 @@ class ThemeController : public FBaseController {
     Q_PROPERTY(QColor seedColor READ seedColor NOTIFY themeChanged)
     Q_PROPERTY(bool dark READ dark NOTIFY themeChanged)
 public:
-    ThemeController();
+    using Setting = ThemeSetting;
+    using SettingSource = std::function<Setting()>;
+    explicit ThemeController(Setting setting = {});
     int themeMode() const { return m_mode; }
     int themeColor() const { return m_color; }
     QColor seedColor() const;

@@ -2,9 +2,9 @@
 // playlists, rejected texts, the segment-numbering filter, absolute addresses, the key line, the
 // rewritten and local playlist texts and the duration text.
 
-#include "base/errors.h"
-#include "base/hls_playlist.h"
-#include "base/parser_m3u8.h"
+#include "core/hls/hls_playlist.h"
+#include "core/hls/parser_m3u8.h"
+#include "core/runtime/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // json::parse reads text into exactly the value the JSON library's own reader builds (it uses a
 // faster reader): same kinds, same key order, same rejections.
 
-#include "base/json.h"
+#include "core/json/json.h"
 
 #include <gtest/gtest.h>
 

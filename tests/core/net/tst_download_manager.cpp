@@ -5,7 +5,7 @@
 #include "support/demo_site.h"
 #include "support/test_env.h"
 
-#include "base/download_manager.h"
+#include "core/net/download_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "support/recording_server.h"
 #include "support/test_env.h"
 
-#include "base/errors.h"
-#include "base/http.h"
-#include "base/toast.h"
+#include "core/net/http.h"
+#include "core/runtime/errors.h"
+#include "core/runtime/toast.h"
 
 #include <QCoroTask>
 #include <QTcpServer>

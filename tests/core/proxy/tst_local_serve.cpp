@@ -9,10 +9,10 @@
 #include "support/proxy_address.h"
 #include "support/test_env.h"
 
-#include "base/deployment.h"
-#include "base/local_serve.h"
-#include "base/parser_m3u8.h"
-#include "base/toast.h"
+#include "core/hls/parser_m3u8.h"
+#include "core/proxy/local_serve.h"
+#include "core/runtime/deployment.h"
+#include "core/runtime/toast.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 
 #include "support/test_env.h"
 
-#include "base/after_run.h"
-#include "base/async.h"
-#include "base/controller_registry.h"
-#include "base/event_bus.h"
+#include "core/runtime/after_run.h"
+#include "core/runtime/async.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/event_bus.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -87,12 +87,12 @@ TEST(Registry, ControllersLeaveWithTheirScreen) {
 
 TEST(EventBusAndAfterRun, OffClearsOnlyTheSourceEvent) {
     auto &bus = EventBus::instance();
-    bus.off(); // never held the event: nothing happens
+    bus.off("addOneVideoSourceEvent"); // never held the event: nothing happens
     EXPECT_FALSE(bus.hasEvent("addOneVideoSourceEvent"));
     int hits = 0;
     bus.on("addOneVideoSourceEvent", [&](const QVariant &) { ++hits; });
     bus.on("other", [&](const QVariant &) { ++hits; });
-    bus.off();
+    bus.off("addOneVideoSourceEvent");
     bus.fire("addOneVideoSourceEvent");
     bus.fire("other");
     EXPECT_EQ(hits, 1);

@@ -3,8 +3,15 @@
 
 #include "support/test_env.h"
 
-#include "api/video_host_source.h"
-#include "base/f_strorage.h"
+#include "catalogue/video_host_source.h"
+#include "core/store/f_strorage.h"
+#include "features/class_main/class_main_boxes.h"
+#include "features/home/home_boxes.h"
+#include "features/live/live_boxes.h"
+#include "features/search/search_boxes.h"
+#include "features/setting/setting_box.h"
+#include "features/video_detail/video_detail_boxes.h"
+#include "player/player_boxes.h"
 
 #include <QProcess>
 #include <QThread>

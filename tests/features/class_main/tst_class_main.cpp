@@ -4,11 +4,12 @@
 #include "support/demo_site.h"
 #include "support/test_env.h"
 
-#include "base/controller_registry.h"
-#include "base/f_strorage.h"
-#include "modules/class_main/class_list_controller.h"
-#include "modules/class_main/class_main_controller.h"
-#include "modules/home/home_controller.h"
+#include "core/runtime/controller_registry.h"
+#include "core/store/f_strorage.h"
+#include "features/class_main/class_list_controller.h"
+#include "features/class_main/class_main_boxes.h"
+#include "features/class_main/class_main_controller.h"
+#include "features/home/home_controller.h"
 
 namespace {
 

@@ -5,11 +5,12 @@
 
 #include "support/test_env.h"
 
-#include "base/f_file.h"
-#include "base/f_strorage.h"
-#include "modules/download/down_load_controller.h"
-#include "modules/download/task_info.h"
-#include "modules/download/task_info_encrypted.h"
+#include "core/store/f_file.h"
+#include "core/store/f_strorage.h"
+#include "features/download/down_load_controller.h"
+#include "features/download/download_boxes.h"
+#include "features/download/task_info.h"
+#include "features/download/task_info_encrypted.h"
 
 #include <gtest/gtest.h>
 

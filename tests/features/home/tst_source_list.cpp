@@ -3,10 +3,11 @@
 
 #include "support/test_env.h"
 
-#include "base/controller_registry.h"
-#include "base/f_strorage.h"
-#include "modules/home/home_controller.h"
-#include "modules/setting/setting_controller.h"
+#include "core/runtime/controller_registry.h"
+#include "core/store/f_strorage.h"
+#include "features/home/home_boxes.h"
+#include "features/home/home_controller.h"
+#include "features/setting/setting_controller.h"
 
 static VideoHostSource source(const QString &api, bool show = true) {
     VideoHostSource s;

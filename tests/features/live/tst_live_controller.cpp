@@ -5,11 +5,13 @@
 #include "support/demo_site.h"
 #include "support/test_env.h"
 
-#include "base/controller_registry.h"
-#include "base/f_strorage.h"
-#include "base/toast.h"
-#include "modules/live/live_controller.h"
-#include "modules/setting/setting_controller.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/toast.h"
+#include "core/store/f_strorage.h"
+#include "features/live/live_boxes.h"
+#include "features/live/live_controller.h"
+#include "features/setting/setting_box.h"
+#include "features/setting/setting_controller.h"
 
 #include <QFile>
 

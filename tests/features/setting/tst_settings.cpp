@@ -2,11 +2,12 @@
 
 #include "support/test_env.h"
 
-#include "base/controller_registry.h"
-#include "base/f_strorage.h"
-#include "base/image_cache.h"
-#include "base/toast.h"
-#include "modules/setting/setting_controller.h"
+#include "core/net/image_cache.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/toast.h"
+#include "core/store/f_strorage.h"
+#include "features/setting/setting_box.h"
+#include "features/setting/setting_controller.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 // The play-address grammar and the episode title form.
 
-#include "modules/video_detail/single_video_model.h"
+#include "features/video_detail/single_video_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,21 +1,24 @@
 // Source import, checks, selection, adding, deleting and export against the demo site; the single
 // add with its test request; the live add.
 
-#include "js/script_test_support.h"
+#include "script/script_test_support.h"
 #include "support/demo_site.h"
 #include "support/recording_server.h"
 
-#include "api/api.h"
-#include "base/controller_registry.h"
-#include "base/event_bus.h"
-#include "base/f_strorage.h"
-#include "base/http.h"
-#include "base/toast.h"
-#include "js/jsruntime_controller.h"
-#include "modules/home/home_controller.h"
-#include "modules/live/live_controller.h"
-#include "modules/video_sources/add_source_controller.h"
-#include "modules/video_sources/video_sources_controller.h"
+#include "catalogue/api.h"
+#include "core/net/http.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/event_bus.h"
+#include "core/runtime/toast.h"
+#include "core/store/f_strorage.h"
+#include "features/home/home_boxes.h"
+#include "features/home/home_controller.h"
+#include "features/live/live_boxes.h"
+#include "features/live/live_controller.h"
+#include "features/video_sources/add_source_controller.h"
+#include "features/video_sources/video_sources_controller.h"
+#include "script/code_box.h"
+#include "script/jsruntime_controller.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,4 +1,5 @@
 import QtQuick
+import Mivo
 
 // A category chip of the category panel.
 FText {

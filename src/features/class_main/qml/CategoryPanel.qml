@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import MivoCore
+import Mivo
 
 // The category panel: shown categories as draggable chips (drop one on another to reorder, tap to
 // hide) and hidden ones (tap to show).

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import MivoCore
+import Mivo
 
 // The source picker: the displayed sources, the current one highlighted and scrolled to the middle;
 // choosing one makes it current and closes the panel.

@@ -1,5 +1,7 @@
 import QtQuick
 import MivoCore
+import Mivo
+import MivoCommonView
 
 // One category of the current source: a grid of cards (columns at most 150 wide) with
 // pull-to-refresh and load-more, wrapped in the load-state pages.

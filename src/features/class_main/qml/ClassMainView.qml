@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import MivoCore
+import Mivo
 
 // The category home: a header (current source, category panel, search) and one tab per shown
 // category, each a paged grid of the category's videos.

@@ -1,5 +1,6 @@
 import QtQuick
 import MivoCore
+import Mivo
 
 // The video card shared by the grids: poster with the remark badge, title, time line and (for
 // favourites without a time) the source name. Tapping opens the detail screen unless the caller

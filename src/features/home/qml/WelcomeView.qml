@@ -1,5 +1,6 @@
 import QtQuick
 import MivoCore
+import Mivo
 
 // The welcome sheet, with its live countdown.
 Column {

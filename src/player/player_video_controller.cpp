@@ -1,6 +1,6 @@
-#include "base/player/player_video_controller.h"
+#include "player/player_video_controller.h"
 
-#include "base/player/mpv_engine.h"
+#include "core/player/mpv_engine.h"
 
 #include <mpv/client.h>
 #include <mpv/render_gl.h>

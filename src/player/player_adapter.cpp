@@ -1,14 +1,14 @@
-#include "base/player/player_adapter.h"
+#include "player/player_adapter.h"
 
-#include "api/config.h"
-#include "base/async.h"
-#include "base/controller_registry.h"
-#include "base/f_strorage.h"
-#include "base/local_serve.h"
-#include "base/player/player_video_controller.h"
-#include "base/router.h"
-#include "base/toast.h"
-#include "modules/setting/setting_controller.h"
+#include "core/proxy/local_serve.h"
+#include "core/runtime/async.h"
+#include "core/runtime/config.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/router.h"
+#include "core/runtime/toast.h"
+#include "core/store/f_strorage.h"
+#include "player/player_boxes.h"
+#include "player/player_video_controller.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -55,6 +55,23 @@ QWindow *mainWindow() {
 // ---- construction ----
 
 void StreamPlayerAdapter::setLocalVideoLookup(LocalVideoLookup lookup) { localVideoLookup() = std::move(lookup); }
+
+namespace {
+StreamPlayerAdapter::AdFilterSetting &adFilterSetting() {
+    static StreamPlayerAdapter::AdFilterSetting setting;
+    return setting;
+}
+StreamPlayerAdapter::OrientationSink &orientationSink() {
+    static StreamPlayerAdapter::OrientationSink sink;
+    return sink;
+}
+void changeOrientations(Qt::ScreenOrientation orientation) {
+    if (orientationSink()) orientationSink()(orientation);
+}
+} // namespace
+
+void StreamPlayerAdapter::setAdFilterSetting(AdFilterSetting setting) { adFilterSetting() = std::move(setting); }
+void StreamPlayerAdapter::setOrientationSink(OrientationSink sink) { orientationSink() = std::move(sink); }
 
 QCoro::Task<std::optional<QString>> StreamPlayerAdapter::getLocalVideoPathByUrl(const QString &url) {
     if (!localVideoLookup()) co_return std::nullopt;
@@ -200,7 +217,7 @@ QCoro::Task<void> StreamPlayerAdapter::play(bool allowAdFilter, bool isLive, std
             if (downloaded) {
                 // A downloaded copy never goes through the ad filter.
                 open(*downloaded);
-            } else if (allowAdFilter && getOrPutController<SettingController>()->setModel().isFilterAd && !isLive) {
+            } else if (allowAdFilter && adFilterSetting() && adFilterSetting()() && !isLive) {
                 LocalServe &serve = LocalServe::instance();
                 const bool started = co_await serve.startADFilterLocalServe();
                 if (!self) co_return;
@@ -388,7 +405,7 @@ QCoro::Task<void> StreamPlayerAdapter::toggleFullscreen() {
         Router *router = Router::instance();
         if (m_isFullscreen) {
             if (!m_fullscreenRoute.isEmpty() && router->currentId() == m_fullscreenRoute) router->pop();
-            SettingController::changeOrientations(_orientation == Qt::PortraitOrientation ? Qt::PortraitOrientation
+            changeOrientations(_orientation == Qt::PortraitOrientation ? Qt::PortraitOrientation
                                                                                           : Qt::LandscapeOrientation);
             co_return;
         }
@@ -397,7 +414,7 @@ QCoro::Task<void> StreamPlayerAdapter::toggleFullscreen() {
         // The control overlay joins the page when it is built; the page holds only the video now.
         const int h = m_videoSize.height();
         const int w = m_videoSize.width() > 0 ? m_videoSize.width() : 1;
-        if (h < w) SettingController::changeOrientations(Qt::LandscapeOrientation);
+        if (h < w) changeOrientations(Qt::LandscapeOrientation);
         m_isFullscreen = true;
         Q_EMIT isFullscreenChanged();
         // Immersive mode on the desktop: the window goes full screen.

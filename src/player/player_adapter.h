@@ -7,7 +7,7 @@
 // Durations (position, duration, buffer) are milliseconds; stored positions and skip sections are
 // whole seconds.
 
-#include "base/player/mpv_engine.h"
+#include "core/player/mpv_engine.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -49,6 +49,12 @@ public:
     using LocalVideoLookup = std::function<QCoro::Task<std::optional<QString>>(QString url)>;
     static void setLocalVideoLookup(LocalVideoLookup lookup);
     static QCoro::Task<std::optional<QString>> getLocalVideoPathByUrl(const QString &url);
+    // Whether the user's ad-filter setting is on, and where a requested screen orientation goes.
+    // The settings feature installs both; until then the filter is off and orientations go nowhere.
+    using AdFilterSetting = std::function<bool()>;
+    using OrientationSink = std::function<void(Qt::ScreenOrientation)>;
+    static void setAdFilterSetting(AdFilterSetting setting);
+    static void setOrientationSink(OrientationSink sink);
 
     explicit StreamPlayerAdapter(QObject *parent = nullptr);
     ~StreamPlayerAdapter() override;

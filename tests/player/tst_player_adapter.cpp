@@ -8,13 +8,14 @@
 #include "support/proxy_address.h"
 #include "support/test_env.h"
 
-#include "base/controller_registry.h"
-#include "base/deployment.h"
-#include "base/f_strorage.h"
-#include "base/local_serve.h"
-#include "base/player/player_adapter.h"
-#include "base/toast.h"
-#include "modules/setting/setting_controller.h"
+#include "core/proxy/local_serve.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/deployment.h"
+#include "core/runtime/toast.h"
+#include "core/store/f_strorage.h"
+#include "features/setting/setting_controller.h"
+#include "player/player_adapter.h"
+#include "player/player_boxes.h"
 
 #include <gtest/gtest.h>
 

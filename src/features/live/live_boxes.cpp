@@ -1,0 +1,3 @@
+#include "features/live/live_boxes.h"
+
+FBox &FStrorage::liveSourceBox() { return box(QStringLiteral("live"), FBoxType::map); }

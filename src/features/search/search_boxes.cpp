@@ -1,0 +1,3 @@
+#include "features/search/search_boxes.h"
+
+FBox &FStrorage::searchBox() { return box(QStringLiteral("searchBox1"), FBoxType::list); }

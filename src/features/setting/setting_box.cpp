@@ -1,0 +1,3 @@
+#include "features/setting/setting_box.h"
+
+FBox &FStrorage::settingBox() { return box(QStringLiteral("setting"), FBoxType::any); }

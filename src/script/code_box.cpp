@@ -1,0 +1,3 @@
+#include "script/code_box.h"
+
+FBox &FStrorage::codeBox() { return box(QStringLiteral("jsCode"), FBoxType::string); }
