@@ -6,27 +6,26 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git
-  # Qt 6 (Core, Network, Qml, Quick, Controls, HttpServer, Test)
+  # Qt 6: Core, Gui, Network, Concurrent, DBus, Qml, Quick, QuickControls2, OpenGL, HttpServer
+  # (which needs WebSockets), Test; the qmltyperegistrar/qmlcachegen tools
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
-  qt6-httpserver-dev qt6-websockets-dev qt6-tools-dev
-  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
-  qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtquick-dialogs
-  qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qtquick-shapes
-  qml6-module-qtqml qml6-module-qttest qml6-module-qt-labs-folderlistmodel
-  qml6-module-qt-labs-settings qml6-module-qt5compat-graphicaleffects
-  libqt6opengl6-dev libgl-dev libegl-dev libgl1-mesa-dri
-  # engines and libraries
+  qt6-httpserver-dev qt6-websockets-dev libqt6opengl6-dev
+  # QML modules the interface imports at run time (QtQml pulls in Models and WorkerScript)
+  qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
+  qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-layouts
+  qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-shapes
+  # OpenGL for the scene graph and the video item (Mesa's software renderer where there is no GPU)
+  libgl-dev libegl-dev libgl1-mesa-dri
+  # engines and libraries: JavaScriptCore, SQLite, OpenSSL, libmpv (headers; opened at run time)
   libjavascriptcoregtk-4.1-dev libsqlite3-dev libssl-dev libmpv-dev
+  # C++ helpers: ordered JSON, coroutines over Qt, the SAX reader under json::parse
+  nlohmann-json3-dev qcoro-qt6-dev rapidjson-dev
   # fonts for the Chinese interface and its glyphs
   fonts-noto-cjk fonts-material-design-icons-iconfont
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils imagemagick mpv ffmpeg curl nginx-light iproute2
-  sqlite3 dbus-x11
-  # C++ helpers: ordered JSON, coroutines over Qt
-  nlohmann-json3-dev qcoro-qt6-dev
-  # fast SAX reader under json::parse (header-only)
-  rapidjson-dev
+  # tests: GoogleTest, a virtual display, and the programs tests and benchmarks run
+  # (mpv plays what the proxy and downloads serve, ffmpeg makes clips, curl fetches, nginx is the
+  # proxy benchmark's reference server)
+  libgtest-dev xvfb xauth mpv ffmpeg curl nginx-light
 )
 
 missing=()

@@ -139,7 +139,7 @@ bool makeEpisode(const QString &dir) {
     info.write("key.key\n" + QFile::encodeName(dir + "/key.key") + "\n"); // no IV: the media sequence
     info.close();
     std::fprintf(stderr, "making the episode with ffmpeg (once, into %s)...\n", qPrintable(dir));
-    return run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25", "-f", "lavfi", "-i",
+    return run(QStringLiteral(MIVO_FFMPEG_BIN), {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25", "-f", "lavfi", "-i",
                           "sine=frequency=440:sample_rate=48000", "-t", QString::number(kSegments * 2), "-c:v", "libx264",
                           "-preset", "ultrafast", "-b:v", "1900k", "-maxrate", "1900k", "-bufsize", "1900k", "-g", "50",
                           "-keyint_min", "50", "-sc_threshold", "0", "-c:a", "aac", "-b:a", "64k", "-f", "hls",
@@ -265,7 +265,7 @@ int main(int argc, char **argv) {
     std::vector<double> ours, ffmpeg;
     for (int r = 0; r < rounds; ++r) {
         ours.push_back(client.download({episode(fast)}));
-        ffmpeg.push_back(timed("ffmpeg", {"-v", "error", "-y", "-i", episode(fast), "-c", "copy", scratch.filePath("copy.ts")}));
+        ffmpeg.push_back(timed(QStringLiteral(MIVO_FFMPEG_BIN), {"-v", "error", "-y", "-i", episode(fast), "-c", "copy", scratch.filePath("copy.ts")}));
     }
     const double a = median(ours), af = median(ffmpeg);
     std::printf("(a) download %.3f s, ffmpeg -c copy %.3f s: ratio %.2f (goal <= 0.5)\n", a, af, a / af);
@@ -278,7 +278,7 @@ int main(int argc, char **argv) {
         QStringList curlArgs{"-s", "-f"};
         curlArgs << base + "/index.m3u8" << "-o" << "/dev/null" << base + "/key.key" << "-o" << "/dev/null";
         for (int i = 0; i < kSegments; ++i) curlArgs << base + QStringLiteral("/seg%1.ts").arg(i, 3, 10, QChar(u'0')) << "-o" << "/dev/null";
-        curl.push_back(timed("curl", curlArgs));
+        curl.push_back(timed(QStringLiteral(MIVO_CURL_BIN), curlArgs));
     }
     const double b = median(oursSlow), bc = median(curl);
     std::printf("(b) 50 ms per answer: download %.3f s, curl one at a time %.3f s (%d requests): ratio %.3f (goal <= 1.05)\n", b,

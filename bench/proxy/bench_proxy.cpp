@@ -260,7 +260,7 @@ http {
     if (!f.open(QIODevice::WriteOnly)) return false;
     f.write(conf.toUtf8());
     f.close();
-    nginx.setProgram("/usr/sbin/nginx");
+    nginx.setProgram(QStringLiteral(MIVO_NGINX_BIN));
     nginx.setArguments({"-p", dir, "-c", dir + "/nginx.conf", "-g", "daemon off;"});
     nginx.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     nginx.start();

@@ -20,8 +20,6 @@ ClientRun runClient(const QStringList &args, int timeoutMs = 30000) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("MIVO_REPORT_FIRST_FRAME", "exit");
-    // A real display (the test command runs under Xvfb): the scene graph runs on OpenGL.
-    env.insert("QT_QPA_PLATFORM", "xcb");
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(MIVO_BUILD_DIR "/src/mivo_video"), args);
     EXPECT_TRUE(p.waitForFinished(timeoutMs));

@@ -40,7 +40,7 @@ protected:
         EXPECT_EQ(files.size(), count) << files.join(',').toStdString();
         QProcess curl;
         for (const QString &f : files) {
-            curl.start("curl", {"-s", DemoSite::shared().url("/hls/media/" + f)});
+            curl.start(QStringLiteral(MIVO_CURL_BIN), {"-s", DemoSite::shared().url("/hls/media/" + f)});
             ASSERT_TRUE(curl.waitForFinished(10000));
             EXPECT_EQ(readAll(tsFolder + "/" + f), curl.readAllStandardOutput()) << f.toStdString();
         }

@@ -37,7 +37,7 @@ QString longClip() {
     if (!path.isEmpty()) return path;
     const QString out = dir.filePath("long.mp4");
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg",
+    ffmpeg.start(QStringLiteral(MIVO_FFMPEG_BIN),
                  {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=96x54:rate=5:duration=400",
                   "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", out});
     EXPECT_TRUE(ffmpeg.waitForFinished(60000));
@@ -271,10 +271,11 @@ TEST_F(PlayerAdapterTest, VolumeAndBrightnessAreThePlayersOwnLevels) {
     // Values outside 0..1 are refused and change nothing.
     QCoro::waitFor(adapter->setBrightness(1.5));
     QCoro::waitFor(adapter->setVolume(-0.1));
-    QTest::qWait(200);
-    EXPECT_DOUBLE_EQ(adapter->brightness(), 0.25);
+    // mpv applies changes in order: once a later valid one is in, a refused one would have shown.
+    QCoro::waitFor(adapter->setBrightness(0.2));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(adapter->brightness() - 0.2) < 1e-6; }));
     EXPECT_NEAR(adapter->volume(), 0.3, 1e-6);
-    EXPECT_EQ(indicated, (QList<std::pair<QString, double>>{{"volume", 0.3}, {"brightness", 0.25}}));
+    EXPECT_EQ(indicated, (QList<std::pair<QString, double>>{{"volume", 0.3}, {"brightness", 0.25}, {"brightness", 0.2}}));
 }
 
 TEST_F(PlayerAdapterTest, ErrorRule) {

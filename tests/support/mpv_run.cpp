@@ -8,7 +8,7 @@
 MpvRun playToEnd(const QString &address) {
     MpvRun run;
     QProcess mpv;
-    mpv.setProgram("mpv");
+    mpv.setProgram(QStringLiteral(MIVO_MPV_BIN));
     mpv.setArguments({"--no-config", "--vo=null", "--ao=null", "--ao-null-untimed", "--untimed", "--keep-open=no",
                       "--term-playing-msg=duration=${=duration}", address});
     mpv.setProcessChannelMode(QProcess::MergedChannels);
