@@ -209,7 +209,7 @@ private:
 
 // The holder of the client's boxes. Each box accessor is declared by the layer or feature that
 // owns the box (next to its code, as `FStrorage::<name>Box()`), and opens it here on first access:
-// the same box object then serves the rest of the run.
+// the same box object then serves the rest of the run, brought up to date at each access.
 namespace FStrorage {
 // The box `name` holding `valueType`; a positive bound drops the oldest entries beyond it.
 FBox &box(const QString &name, const QString &valueType, int bound = 0);
