@@ -67,6 +67,8 @@ Startup::~Startup() = default;
 void Startup::initialiseStore() {
     const QString dir = AppPaths::initialise(m_options.dataDir);
     FDatabase::instance().setDefaultDirectory(dir);
+    // Opened here, so a database that cannot be opened ends start-up at this step with its reason.
+    FDatabase::instance().ensureOpen();
 }
 
 void Startup::runRoot() {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -42,6 +44,21 @@ TEST(Startup, AFailingStepEndsStartupWithoutAWindow) {
         // The error's text, one blank, the stack trace (frames numbered from #0).
         EXPECT_TRUE(err.contains(QRegularExpression(": [^\n]+ #0 "))) << err.toStdString();
     }
+}
+
+// A database that cannot be opened (here a folder in its place) ends start-up at the store step
+// with its path and the reason, and is left where it is.
+TEST(Startup, AStoreThatCannotBeOpenedEndsStartup) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("data/mivo_store.sqlite");
+    ASSERT_TRUE(QDir().mkpath(path));
+    const ClientRun r = runClient({"--data-dir", dir.filePath("data")});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(r.out.contains("first-frame")) << "no window was shown";
+    const QString err = QString::fromUtf8(r.err);
+    EXPECT_TRUE(err.contains("local store: cannot open " + path + ": unable to open database file (Is a directory) #0 ")) << err.toStdString();
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(QDir(dir.filePath("data")).entryList({"mivo_store.sqlite*"}, QDir::AllEntries), QStringList{"mivo_store.sqlite"});
 }
 
 TEST(Startup, PrintedLinesCarryThePrefixAndTheWindowShows) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace {
 
@@ -24,7 +25,8 @@ constexpr int kCheckpointPages = 4096;
 class Stmt {
 public:
     Stmt(sqlite3 *db, const char *sql) : m_db(db) {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) != SQLITE_OK) fail();
+        const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
+        if (rc != SQLITE_OK) FDatabase::instance().fail(rc);
     }
     ~Stmt() { sqlite3_finalize(m_stmt); }
     Stmt &bind(int i, const QString &s) {
@@ -48,7 +50,7 @@ public:
     bool step() {
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) fail();
+        if (rc != SQLITE_DONE) FDatabase::instance().fail(rc);
         return false;
     }
     void run() { step(); }
@@ -66,26 +68,8 @@ public:
     }
 
 private:
-    [[noreturn]] void fail() { throw StorageError(QStringLiteral("local store: %1").arg(QString::fromUtf8(sqlite3_errmsg(m_db)))); }
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
-};
-
-// Runs statements as one transaction; rolls back when left by an exception.
-class Transaction {
-public:
-    explicit Transaction(FDatabase &db) : m_db(db) { m_db.exec("BEGIN IMMEDIATE"); }
-    ~Transaction() {
-        if (!m_done) sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    void commit() {
-        m_db.exec("COMMIT");
-        m_done = true;
-    }
-
-private:
-    FDatabase &m_db;
-    bool m_done = false;
 };
 
 // Prepared statements of the connection, made once.
@@ -97,8 +81,9 @@ struct Statements {
           clear(db, "DELETE FROM entries WHERE box = ?1"),
           load(db, "SELECT seq, key, type, value FROM entries WHERE box = ?1 ORDER BY seq"),
           quarantine(db, "INSERT INTO damaged(box, key, type, value, reason, at) "
-                         "SELECT box, key, type, value, ?3, ?4 FROM entries WHERE box = ?1 AND seq = ?2") {}
-    Stmt insert, moveKey, remove, clear, load, quarantine;
+                         "SELECT box, key, type, value, ?3, ?4 FROM entries WHERE box = ?1 AND seq = ?2"),
+          begin(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT"), dataVersion(db, "PRAGMA data_version") {}
+    Stmt insert, moveKey, remove, clear, load, quarantine, begin, commit, dataVersion;
 };
 
 std::unique_ptr<Statements> g_statements;
@@ -112,6 +97,41 @@ public:
 
 private:
     Stmt &m_s;
+};
+
+// One write: takes the write lock (waiting up to the busy timeout for another process's write),
+// brings the box up to date with the rows on disk, and rolls back when left by an exception.
+class Transaction {
+public:
+    Transaction(FDatabase &db, FBox &box) : m_db(db) {
+        m_db.handle();
+        {
+            Use begin(g_statements->begin);
+            begin->run();
+        }
+        try {
+            m_db.sync(box);
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+    ~Transaction() {
+        if (!m_done) rollback();
+    }
+    void commit() {
+        Use q(g_statements->commit);
+        q->run();
+        m_done = true;
+    }
+
+private:
+    void rollback() {
+        sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        m_done = true;
+    }
+    FDatabase &m_db;
+    bool m_done = false;
 };
 
 } // namespace
@@ -132,6 +152,11 @@ void FDatabase::setDefaultDirectory(const QString &dir) {
 
 QString FDatabase::databasePath() const { return QDir(m_dir).filePath(QStringLiteral("mivo_store.sqlite")); }
 
+void FDatabase::setBusyTimeout(int ms) {
+    m_busyTimeoutMs = ms;
+    if (m_db) sqlite3_busy_timeout(m_db, ms);
+}
+
 sqlite3 *FDatabase::handle() {
     if (!m_db) open();
     return m_db;
@@ -139,20 +164,45 @@ sqlite3 *FDatabase::handle() {
 
 void FDatabase::exec(const char *sql) {
     char *err = nullptr;
-    if (sqlite3_exec(handle(), sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : "unknown error");
-        sqlite3_free(err);
-        throw StorageError(QStringLiteral("local store: %1").arg(msg));
-    }
+    const int rc = sqlite3_exec(handle(), sql, nullptr, nullptr, &err);
+    sqlite3_free(err);
+    if (rc != SQLITE_OK) fail(rc);
 }
 
-bool FDatabase::openFile() {
-    const QByteArray path = QFile::encodeName(databasePath());
-    if (sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
+void FDatabase::fail(int rc) {
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        throw StorageError(QStringLiteral("local store: %1 stayed locked by another process for more than %2 ms; nothing was written")
+                               .arg(databasePath())
+                               .arg(m_busyTimeoutMs));
+    throw StorageError(QStringLiteral("local store: %1").arg(QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "unknown error")));
+}
+
+QString FDatabase::failureReason(int rc) const {
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("locked by another process for more than %1 ms").arg(m_busyTimeoutMs);
+    case SQLITE_READONLY:
+        return QStringLiteral("the file or its folder is read-only");
+    default:
+        break;
     }
+    QString reason = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+    const int err = m_db ? sqlite3_system_errno(m_db) : 0;
+    if (err != 0) reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(err)));
+    return reason;
+}
+
+// Opens the file and makes sure its schema is there; the SQLite result code (the handle stays
+// open for failureReason until the caller closes it).
+int FDatabase::openFile() {
+    const QByteArray path = QFile::encodeName(databasePath());
+    int rc = sqlite3_open_v2(path.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) return sqlite3_extended_errcode(m_db);
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+    // SQLite falls back to read-only when it may not write the file; the store must write.
+    if (sqlite3_db_readonly(m_db, "main") == 1) return SQLITE_READONLY;
     const char *setup =
         "PRAGMA journal_mode=WAL;"
         "PRAGMA synchronous=NORMAL;"
@@ -163,19 +213,27 @@ bool FDatabase::openFile() {
         "CREATE TABLE IF NOT EXISTS damaged("
         "  box TEXT, key TEXT, type TEXT, value BLOB, reason TEXT, at TEXT);"
         "SELECT count(*) FROM entries;";
-    if (sqlite3_exec(m_db, setup, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        return false;
-    }
-    return true;
+    rc = sqlite3_exec(m_db, setup, nullptr, nullptr, nullptr);
+    return rc;
 }
 
 void FDatabase::open() {
     if (m_dir.isEmpty()) throw StorageError(QStringLiteral("No directory specified and no default directory set."));
     QDir().mkpath(m_dir);
-    if (!openFile()) {
-        // The file is not a database we can read: keep it aside (never delete it) and start anew.
+    const auto closeFailed = [this](int rc) {
+        const QString reason = failureReason(rc);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return reason;
+    };
+    int rc = openFile();
+    if (rc != SQLITE_OK) {
+        const int primary = rc & 0xff;
+        const QString reason = closeFailed(rc);
+        // Only a file that is not a database we can read is set aside (never deleted) for a fresh
+        // one; a file we may not open or that another process holds is left where it is.
+        if (primary != SQLITE_NOTADB && primary != SQLITE_CORRUPT)
+            throw StorageError(QStringLiteral("local store: cannot open %1: %2").arg(databasePath(), reason));
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
         const QString aside = databasePath() + QStringLiteral(".damaged-") + stamp;
         for (const char *suffix : {"", "-wal", "-shm"}) {
@@ -183,7 +241,8 @@ void FDatabase::open() {
             if (QFile::exists(from)) QFile::rename(from, aside + QString::fromLatin1(suffix));
         }
         m_setAside = aside;
-        if (!openFile()) throw StorageError(QStringLiteral("local store: cannot open %1").arg(databasePath()));
+        rc = openFile();
+        if (rc != SQLITE_OK) throw StorageError(QStringLiteral("local store: cannot open %1: %2").arg(databasePath(), closeFailed(rc)));
     }
     sqlite3_wal_hook(m_db, &FDatabase::walHook, this);
     g_statements = std::make_unique<Statements>(m_db);
@@ -235,29 +294,56 @@ void FDatabase::close() {
 
 void FDatabase::registerAdapter(const QString &typeName) { m_types.insert(typeName); }
 
-FBox &FDatabase::openBox(const QString &name, const QString &valueType) {
-    for (auto &b : m_boxes) {
-        if (b->m_name != name) continue;
-        if (b->m_valueType != valueType)
-            throw StorageError(QStringLiteral("The box \"%1\" is already open and of type Box<%2>.").arg(name, b->m_valueType));
-        return *b;
-    }
+// Changes only when another connection (another process, or the checkpoint worker never: it
+// writes no rows) committed since the last call; this connection's own commits leave it alone.
+qint64 FDatabase::dataVersion() {
     handle();
-    std::unique_ptr<FBox> box(new FBox(this, name, valueType));
+    Use q(g_statements->dataVersion);
+    q->step();
+    return q->int64(0);
+}
+
+void FDatabase::load(FBox &box, qint64 version) {
+    std::vector<FBox::Entry> entries;
+    QHash<QString, qint64> keys;
     {
         Use q(g_statements->load);
-        q->bind(1, name);
+        q->bind(1, box.m_name);
         while (q->step()) {
             FBox::Entry e;
             e.seq = q->int64(0);
             if (!q->isNull(1)) e.key = q->text(1);
             e.type = q->text(2);
             if (!json::tryParse(q->blob(3), e.value)) e.value = Json(); // unreadable value: kept on disk, read as null
-            box->m_nextSeq = e.seq + 1;
-            if (e.key) box->m_keys.insert(*e.key, e.seq);
-            box->m_entries.push_back(std::move(e));
+            if (e.key) keys.insert(*e.key, e.seq);
+            entries.push_back(std::move(e));
         }
     }
+    // New rows continue after the highest number on disk (and never reuse one this run gave out).
+    if (!entries.empty()) box.m_nextSeq = std::max(box.m_nextSeq, entries.back().seq + 1);
+    box.m_entries = std::move(entries);
+    box.m_keys = std::move(keys);
+    box.m_version = version;
+}
+
+void FDatabase::sync(FBox &box) {
+    // The version is read before the rows: a commit landing between the two only costs one more
+    // read at the next access, never a missed change.
+    const qint64 version = dataVersion();
+    if (version != box.m_version) load(box, version);
+}
+
+FBox &FDatabase::openBox(const QString &name, const QString &valueType) {
+    for (auto &b : m_boxes) {
+        if (b->m_name != name) continue;
+        if (b->m_valueType != valueType)
+            throw StorageError(QStringLiteral("The box \"%1\" is already open and of type Box<%2>.").arg(name, b->m_valueType));
+        sync(*b);
+        return *b;
+    }
+    handle();
+    std::unique_ptr<FBox> box(new FBox(this, name, valueType));
+    sync(*box);
     m_boxes.push_back(std::move(box));
     return *m_boxes.back();
 }
@@ -333,43 +419,57 @@ void FBox::deleteRow(qint64 seq) {
     q->bind(1, m_name).bind(2, seq).run();
 }
 
+void FBox::eraseAt(int index) {
+    if (m_entries[size_t(index)].key) m_keys.remove(*m_entries[size_t(index)].key);
+    m_entries.erase(m_entries.begin() + index);
+}
+
 void FBox::put(const QString &key, const Json &value, const QString &type) {
-    Entry e{m_nextSeq, key, checkedType(type, value), value};
+    // The arguments are copied before the transaction may re-read the rows they could point into.
+    Entry e{0, key, checkedType(type, value), value};
+    Transaction tx(*m_db, *this);
+    e.seq = m_nextSeq;
     const int old = indexOfKey(key);
-    // A full bounded box drops its oldest entry: that row becomes the new one.
-    const bool trim = old < 0 && m_bound > 0 && length() + 1 > m_bound;
-    const int reused = old >= 0 ? old : (trim ? 0 : -1);
+    // A full bounded box drops its oldest entries: the last one dropped becomes the new row.
+    const int drop = old < 0 && m_bound > 0 ? std::max(0, length() + 1 - m_bound) : 0;
+    const int reused = old >= 0 ? old : drop - 1;
+    for (int i = 0; i < drop - 1; ++i) deleteRow(m_entries[size_t(i)].seq);
     if (reused >= 0) {
         // One statement moves a row to the end with the new key and value.
         Use q(g_statements->moveKey);
         q->bind(1, m_name).bind(2, m_entries[size_t(reused)].seq).bind(3, e.seq).bind(4, e.key).bind(5, e.type);
-        q->bindBlob(6, json::dump(value)).run();
-        if (m_entries[size_t(reused)].key) m_keys.remove(*m_entries[size_t(reused)].key);
-        m_entries.erase(m_entries.begin() + reused);
+        q->bindBlob(6, json::dump(e.value)).run();
     } else {
         insertRow(e);
     }
+    tx.commit();
+    if (reused >= 0) eraseAt(reused);
+    for (int i = drop - 2; i >= 0; --i) eraseAt(i);
     ++m_nextSeq;
     m_keys.insert(key, e.seq);
     m_entries.push_back(std::move(e));
 }
 
 void FBox::add(const Json &value, const QString &type) {
-    Entry e{m_nextSeq, std::nullopt, checkedType(type, value), value};
+    Entry e{0, std::nullopt, checkedType(type, value), value};
+    Transaction tx(*m_db, *this);
+    e.seq = m_nextSeq;
     insertRow(e);
+    tx.commit();
     ++m_nextSeq;
     m_entries.push_back(std::move(e));
 }
 
 void FBox::addAll(const QList<Json> &values, const QString &type) {
     const QString t = checkedType(type, Json());
-    Transaction tx(*m_db);
     std::vector<Entry> added;
+    added.reserve(size_t(values.size()));
+    for (const Json &v : values) added.push_back(Entry{0, std::nullopt, t, v});
+    Transaction tx(*m_db, *this);
     qint64 seq = m_nextSeq;
-    for (const Json &v : values) {
-        Entry e{seq++, std::nullopt, t, v};
+    for (Entry &e : added) {
+        e.seq = seq++;
         insertRow(e);
-        added.push_back(std::move(e));
     }
     tx.commit();
     m_nextSeq = seq;
@@ -377,24 +477,34 @@ void FBox::addAll(const QList<Json> &values, const QString &type) {
 }
 
 void FBox::deleteKey(const QString &key) {
-    const int i = indexOfKey(key);
+    const QString k = key;
+    Transaction tx(*m_db, *this);
+    const int i = indexOfKey(k);
     if (i < 0) return;
     deleteRow(m_entries[size_t(i)].seq);
-    m_keys.remove(key);
-    m_entries.erase(m_entries.begin() + i);
+    tx.commit();
+    eraseAt(i);
 }
 
 void FBox::deleteAt(int index) {
     getAt(index);
-    const Entry &e = m_entries[size_t(index)];
-    deleteRow(e.seq);
-    if (e.key) m_keys.remove(*e.key);
-    m_entries.erase(m_entries.begin() + index);
+    // The entry the caller saw is found again by its number after the rows are brought up to date.
+    const qint64 seq = m_entries[size_t(index)].seq;
+    Transaction tx(*m_db, *this);
+    const int i = indexOfSeq(seq);
+    if (i < 0) return;
+    deleteRow(seq);
+    tx.commit();
+    eraseAt(i);
 }
 
 void FBox::clear() {
-    Use q(g_statements->clear);
-    q->bind(1, m_name).run();
+    Transaction tx(*m_db, *this);
+    {
+        Use q(g_statements->clear);
+        q->bind(1, m_name).run();
+    }
+    tx.commit();
     m_entries.clear();
     m_keys.clear();
 }
@@ -402,20 +512,19 @@ void FBox::clear() {
 void FBox::replaceAll(const QList<Json> &values, const QString &type) {
     const QString t = checkedType(type, Json());
     std::vector<Entry> fresh;
-    qint64 seq = m_nextSeq;
+    fresh.reserve(size_t(values.size()));
+    for (const Json &v : values) fresh.push_back(Entry{0, std::nullopt, t, v});
+    Transaction tx(*m_db, *this);
     {
-        Transaction tx(*m_db);
-        {
-            Use q(g_statements->clear);
-            q->bind(1, m_name).run();
-        }
-        for (const Json &v : values) {
-            Entry e{seq++, std::nullopt, t, v};
-            insertRow(e);
-            fresh.push_back(std::move(e));
-        }
-        tx.commit();
+        Use q(g_statements->clear);
+        q->bind(1, m_name).run();
     }
+    qint64 seq = m_nextSeq;
+    for (Entry &e : fresh) {
+        e.seq = seq++;
+        insertRow(e);
+    }
+    tx.commit();
     m_nextSeq = seq;
     m_entries = std::move(fresh);
     m_keys.clear();
@@ -423,16 +532,18 @@ void FBox::replaceAll(const QList<Json> &values, const QString &type) {
 
 void FBox::quarantineAt(int index, const QString &reason) {
     getAt(index);
-    const Entry &e = m_entries[size_t(index)];
+    const qint64 seq = m_entries[size_t(index)].seq;
+    const QString why = reason;
+    Transaction tx(*m_db, *this);
+    const int i = indexOfSeq(seq);
+    if (i < 0) return;
     {
-        Transaction tx(*m_db);
         Use q(g_statements->quarantine);
-        q->bind(1, m_name).bind(2, e.seq).bind(3, reason).bind(4, QDateTime::currentDateTime().toString(Qt::ISODate)).run();
-        deleteRow(e.seq);
-        tx.commit();
+        q->bind(1, m_name).bind(2, seq).bind(3, why).bind(4, QDateTime::currentDateTime().toString(Qt::ISODate)).run();
     }
-    if (e.key) m_keys.remove(*e.key);
-    m_entries.erase(m_entries.begin() + index);
+    deleteRow(seq);
+    tx.commit();
+    eraseAt(i);
     m_db->noteQuarantined();
 }
 

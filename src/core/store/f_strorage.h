@@ -3,9 +3,16 @@
 // kept in one SQLite database (WAL journal) under the documents directory.
 //
 // Semantics: entries keep write order; put under an existing key replaces the entry and moves it to
-// the end; every write is committed before the call returns. Each box is read into memory once when
-// first opened, so reads never touch the disk. WAL checkpoints run on a worker thread, never on the
-// caller's, so a write costs only its own statements.
+// the end; every write is committed before the call returns. Each box is held in memory, so reads
+// never touch the disk. WAL checkpoints run on a worker thread, never on the caller's, so a write
+// costs only its own statements.
+//
+// Several processes (the client and mivo-cli) may use one data folder at once. Every write is one
+// `BEGIN IMMEDIATE` transaction that waits for another process's write to end (up to the busy
+// timeout) and first brings its box up to date, so it applies to the rows as they are on disk.
+// A box is also brought up to date each time it is opened (`FStrorage::<name>Box()`); reads on an
+// FBox reference between two of those see one stable snapshot. Another process's commits are
+// noticed through `PRAGMA data_version`, so an unchanged database costs one pragma step.
 
 #include "core/json/json.h"
 #include "core/runtime/errors.h"
@@ -51,10 +58,12 @@ public:
     // All values in order (getRange(0, length)).
     QList<Json> values() const;
 
+    // Writes. Each is one transaction on the box's current rows (see the top of this file).
     void put(const QString &key, const Json &value, const QString &type = {});
     void add(const Json &value, const QString &type = {});
     void addAll(const QList<Json> &values, const QString &type = {});
     void deleteKey(const QString &key);
+    // Deletes the entry seen at index (nothing when another process deleted it meanwhile).
     void deleteAt(int index);
     void clear();
     // Clear, then add all, as one transaction: a crash leaves the old list or the new one.
@@ -98,10 +107,10 @@ public:
         if (damaged) *damaged = bad;
         return out;
     }
-    // Moves the entry at index into the backup table.
+    // Moves the entry seen at index into the backup table.
     void quarantineAt(int index, const QString &reason);
 
-    // Entries beyond `bound` are dropped from the front after each put.
+    // Entries beyond `bound` are dropped from the front by each put of a new key.
     void setBound(int bound) { m_bound = bound; }
     int bound() const { return m_bound; }
 
@@ -120,7 +129,7 @@ private:
     QString checkedType(const QString &type, const Json &value) const;
     void insertRow(const Entry &e);
     void deleteRow(qint64 seq);
-    void trim();
+    void eraseAt(int index);
 
     FDatabase *m_db;
     QString m_name;
@@ -129,6 +138,7 @@ private:
     QHash<QString, qint64> m_keys;
     qint64 m_nextSeq = 1;
     int m_bound = 0;
+    qint64 m_version = -1; // the connection's data_version when the rows were read
 };
 
 // The store itself. One database per process; boxes are opened lazily and live for the run.
@@ -141,6 +151,15 @@ public:
     QString directory() const { return m_dir; }
     QString databasePath() const;
     bool isOpen() const { return m_db != nullptr; }
+    // Opens the database now (boxes open it on first use otherwise). A file that is not a database
+    // is set aside and a fresh one made; one that cannot be opened (missing rights, a folder in its
+    // place, locked by another process beyond the busy timeout) throws a StorageError naming the
+    // file and the reason, and is left where it is.
+    void ensureOpen() { handle(); }
+
+    // How long a write waits for another process's write to end before it fails.
+    void setBusyTimeout(int ms);
+    int busyTimeout() const { return m_busyTimeoutMs; }
 
     // Opens (or returns the already open) box; throws when the name is open with another type.
     FBox &openBox(const QString &name, const QString &valueType);
@@ -160,12 +179,20 @@ public:
     sqlite3 *handle();
     void exec(const char *sql);
     void noteQuarantined() { ++m_quarantined; }
+    // Re-reads the box's rows when another connection committed since they were read.
+    void sync(FBox &box);
+    // The StorageError for a statement that failed with rc (a lock held beyond the busy timeout
+    // gets its own text).
+    [[noreturn]] void fail(int rc);
 
 private:
     FDatabase() = default;
     ~FDatabase();
     void open();
-    bool openFile();
+    int openFile();
+    QString failureReason(int rc) const;
+    qint64 dataVersion();
+    void load(FBox &box, qint64 version);
     void scheduleCheckpoint();
     static int walHook(void *self, sqlite3 *db, const char *name, int pages);
 
@@ -175,13 +202,14 @@ private:
     QSet<QString> m_types;
     QString m_setAside;
     int m_quarantined = 0;
+    int m_busyTimeoutMs = 5000;
     class QTimer *m_idleTimer = nullptr;
     std::shared_ptr<std::atomic<bool>> m_checkpointing = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The holder of the client's boxes. Each box accessor is declared by the layer or feature that
 // owns the box (next to its code, as `FStrorage::<name>Box()`), and opens it here on first access:
-// the same box object then serves the rest of the run.
+// the same box object then serves the rest of the run, brought up to date at each access.
 namespace FStrorage {
 // The box `name` holding `valueType`; a positive bound drops the oldest entries beyond it.
 FBox &box(const QString &name, const QString &valueType, int bound = 0);

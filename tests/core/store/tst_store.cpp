@@ -1,5 +1,6 @@
 // The local store: entry order, keys moving to the end on put, the two bounds, reopen after a
-// restart, one-transaction rewrites, and what happens to entries that no longer read.
+// restart, one-transaction rewrites, what happens to entries that no longer read, two processes
+// writing one data folder, and a database that cannot be opened.
 
 #include "support/test_env.h"
 
@@ -13,6 +14,7 @@
 #include "features/video_detail/video_detail_boxes.h"
 #include "player/player_boxes.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QThread>
 #include <sqlite3.h>
@@ -175,4 +177,211 @@ TEST(Store, DamagedRecordsAndFilesAreKeptAside) {
     QFile kept(aside);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray(8192, 'x'));
+}
+
+namespace {
+// This test binary run again as a second process of the same data folder: it opens the store in
+// `dir`, runs the test named by `filter` in its child branch and returns when it exits.
+QProcess *startChild(const char *variable, const QString &dir, const char *filter) {
+    auto *child = new QProcess;
+    QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+    pe.insert(QString::fromLatin1(variable), dir);
+    child->setProcessEnvironment(pe);
+    child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=%1").arg(QLatin1String(filter))});
+    return child;
+}
+
+void openStoreIn(const QString &dir) {
+    FDatabase::instance().setDefaultDirectory(dir);
+    FDatabase::instance().registerAdapter("VideoHostSource");
+}
+
+FBox &logBox() { return FDatabase::instance().openBox("test_log", FBoxType::any); }
+
+constexpr int kWrites = 300;
+
+// One writer's share: keyed puts into an unbounded and a bounded box, and appended entries.
+void writeShare(const QString &who, int i) {
+    FStrorage::settingBox().put(QStringLiteral("%1/%2").arg(who).arg(i), i);
+    FStrorage::videoPosBox().put(QStringLiteral("%1/%2").arg(who).arg(i), i);
+    logBox().add(Json{{"who", who.toStdString()}, {"i", i}});
+}
+} // namespace
+
+// This process and a second one write the same boxes at the same time: every write of both is
+// there afterwards, in each writer's order, and neither writer failed.
+TEST(Store, TwoProcessesWritingOneFolderLoseNothing) {
+    if (qEnvironmentVariableIsSet("MIVO_STORE_WRITER")) {
+        openStoreIn(qEnvironmentVariable("MIVO_STORE_WRITER"));
+        logBox();
+        fputs("ready\n", stdout);
+        fflush(stdout);
+        for (int i = 0; i < kWrites; ++i) writeShare("child", i);
+        return;
+    }
+    TestEnv env;
+    logBox().add(Json{{"who", "before"}, {"i", 0}}); // the database exists before both start
+    std::unique_ptr<QProcess> child(startChild("MIVO_STORE_WRITER", env.dir(), "Store.TwoProcessesWritingOneFolderLoseNothing"));
+    QByteArray out;
+    while (!out.contains("ready\n") && child->waitForReadyRead(10000)) out += child->readAllStandardOutput();
+    ASSERT_TRUE(out.contains("ready\n")) << child->readAllStandardError().toStdString();
+    for (int i = 0; i < kWrites; ++i) writeShare("parent", i);
+    ASSERT_TRUE(child->waitForFinished(60000));
+    const QByteArray err = child->readAllStandardError();
+    out += child->readAllStandardOutput();
+    ASSERT_EQ(child->exitCode(), 0) << out.toStdString() << err.toStdString();
+    EXPECT_FALSE(out.contains("locked") || err.contains("locked")) << err.toStdString();
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "open boxes after access" : "after a restart");
+        FBox &settings = FStrorage::settingBox();
+        FBox &log = logBox();
+        FBox &positions = FStrorage::videoPosBox();
+        ASSERT_EQ(log.length(), 1 + 2 * kWrites);
+        QHash<QString, int> next;
+        for (int k = 1; k < log.length(); ++k) {
+            const QString who = json::toQString(log.getAt(k)["who"].get<std::string>());
+            EXPECT_EQ(log.getAt(k)["i"], next[who]++) << "each writer's entries keep their order";
+        }
+        EXPECT_EQ(next.value("parent"), kWrites);
+        EXPECT_EQ(next.value("child"), kWrites);
+        for (const QString who : {"parent", "child"})
+            for (int i = 0; i < kWrites; ++i) ASSERT_EQ(settings.get(QStringLiteral("%1/%2").arg(who).arg(i)), Json(i));
+        // The bounded box holds exactly its bound: of each writer, its newest writes.
+        EXPECT_EQ(positions.length(), 200);
+        for (const QString who : {"parent", "child"}) {
+            int i = kWrites - 1;
+            while (i >= 0 && positions.containsKey(QStringLiteral("%1/%2").arg(who).arg(i))) --i;
+            for (; i >= 0; --i) EXPECT_FALSE(positions.containsKey(QStringLiteral("%1/%2").arg(who).arg(i))) << "a gap in " << who.toStdString();
+        }
+        env.restart();
+    }
+}
+
+// Boxes opened before another process wrote: opening one again shows that process's rows in the
+// same box object, and a write through a box not opened again applies to the rows on disk.
+TEST(Store, OpenBoxesFollowAnotherProcessCommits) {
+    if (qEnvironmentVariableIsSet("MIVO_STORE_STEP")) {
+        openStoreIn(qEnvironmentVariable("MIVO_STORE_STEP"));
+        FStrorage::settingBox().put("theirs", 2);
+        FStrorage::settingBox().deleteKey("mine");
+        logBox().add("child");
+        FStrorage::liveSourceBox().replaceAll({Json{{"name", "child"}}});
+        return;
+    }
+    TestEnv env;
+    FBox &settings = FStrorage::settingBox();
+    settings.put("mine", 1);
+    settings.put("kept", 3);
+    FBox &log = logBox();
+    log.add("parent 1");
+    FBox &live = FStrorage::liveSourceBox();
+    live.replaceAll({Json{{"name", "parent"}}});
+
+    std::unique_ptr<QProcess> child(startChild("MIVO_STORE_STEP", env.dir(), "Store.OpenBoxesFollowAnotherProcessCommits"));
+    ASSERT_TRUE(child->waitForFinished(30000));
+    ASSERT_EQ(child->exitCode(), 0) << child->readAllStandardOutput().toStdString() << child->readAllStandardError().toStdString();
+
+    EXPECT_EQ(&FStrorage::settingBox(), &settings) << "the same box object serves the run";
+    EXPECT_EQ(settings.get("theirs"), Json(2));
+    EXPECT_FALSE(settings.containsKey("mine"));
+    EXPECT_EQ(settings.keyAt(0), "kept");
+    EXPECT_EQ(FStrorage::liveSourceBox().values(), (QList<Json>{Json{{"name", "child"}}}));
+
+    // Not opened again: the write itself brings the box up to date first.
+    log.add("parent 2");
+    EXPECT_EQ(log.values(), (QList<Json>{"parent 1", "child", "parent 2"}));
+    live.put("k", "parent");
+    EXPECT_EQ(live.values(), (QList<Json>{Json{{"name", "child"}}, "parent"}));
+    env.restart();
+    EXPECT_EQ(logBox().values(), (QList<Json>{"parent 1", "child", "parent 2"}));
+    EXPECT_EQ(FStrorage::liveSourceBox().length(), 2);
+}
+
+// A write that waits for another connection's write beyond the busy timeout fails with one line
+// naming the database, writes nothing, and the next write after the lock is gone succeeds.
+TEST(Store, AWriterHeldUpBeyondTheBusyTimeoutFailsClearly) {
+    TestEnv env;
+    FBox &box = FStrorage::searchBox();
+    const QString path = FDatabase::instance().databasePath();
+    FDatabase::instance().setBusyTimeout(300);
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    try {
+        box.put("held", "x");
+        ADD_FAILURE() << "wrote while another connection held the write lock";
+    } catch (const StorageError &e) {
+        EXPECT_EQ(e.message(), "local store: " + path + " stayed locked by another process for more than 300 ms; nothing was written");
+    }
+    EXPECT_FALSE(box.containsKey("held"));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    box.put("held", "x");
+    FDatabase::instance().setBusyTimeout(5000);
+    env.restart();
+    EXPECT_EQ(FStrorage::searchBox().get("held"), Json("x"));
+}
+
+// A database that cannot be opened is reported with its path and the reason, and left where it
+// is: nothing is renamed, and its rows are there once the cause is gone.
+TEST(Store, AStoreThatCannotBeOpenedIsReportedAndLeftInPlace) {
+    struct Case {
+        const char *name;
+        const char *reason;
+        // Makes the cause in `dir` (the data folder); returns the undo, or null.
+        std::function<std::function<void()>(const QString &dir)> make;
+    };
+    const Case cases[] = {
+        {"a folder in place of the file", "unable to open database file (Is a directory)",
+         [](const QString &dir) -> std::function<void()> {
+             QDir().mkpath(dir + "/mivo_store.sqlite");
+             return {};
+         }},
+        {"a file in place of the data folder", "unable to open database file (Not a directory)",
+         [](const QString &dir) -> std::function<void()> {
+             QFile f(dir);
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+             return {};
+         }},
+        {"held exclusively by another connection", "locked by another process for more than 300 ms",
+         [](const QString &dir) -> std::function<void()> {
+             FDatabase::instance().setDefaultDirectory(dir);
+             FStrorage::searchBox().put("kept", 1);
+             FDatabase::instance().close();
+             sqlite3 *other = nullptr;
+             EXPECT_EQ(sqlite3_open((dir + "/mivo_store.sqlite").toUtf8(), &other), SQLITE_OK);
+             EXPECT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM entries;", nullptr,
+                                    nullptr, nullptr),
+                       SQLITE_OK);
+             return [other] {
+                 sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+                 sqlite3_close(other);
+             };
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnv env;
+        const QString dir = env.dir() + "/data";
+        const std::function<void()> undo = c.make(dir);
+        FDatabase::instance().setBusyTimeout(300);
+        FDatabase::instance().setDefaultDirectory(dir);
+        const QString path = FDatabase::instance().databasePath();
+        const QStringList before = QDir(QFileInfo(dir).isDir() ? dir : env.dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        try {
+            FStrorage::searchBox();
+            ADD_FAILURE() << "opened";
+        } catch (const StorageError &e) {
+            EXPECT_EQ(e.message(), "local store: cannot open " + path + ": " + c.reason);
+        }
+        EXPECT_FALSE(FDatabase::instance().isOpen());
+        EXPECT_EQ(QDir(QFileInfo(dir).isDir() ? dir : env.dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before)
+            << "nothing was set aside";
+        if (undo) {
+            undo();
+            EXPECT_EQ(FStrorage::searchBox().get("kept"), Json(1));
+        }
+        FDatabase::instance().setBusyTimeout(5000);
+    }
 }
