@@ -1,4 +1,5 @@
 #include "catalogue/api.h"
+#include "catalogue/failure_toast.h"
 
 #include "core/runtime/deployment.h"
 #include "core/runtime/error_zone.h"
@@ -25,14 +26,14 @@ std::optional<BigDataModel> pageOf(const HttpResult &result) {
 
 QCoro::Task<std::optional<BigDataModel>> API::getIndexData(VideoHostSource source) {
     if (source.isScript()) co_return co_await scriptIndexData(std::move(source));
-    co_return pageOf(co_await Http::share().get(source.api, true));
+    co_return pageOf(withFailureToast(co_await Http::share().get(source.api, true)));
 }
 
 QCoro::Task<std::optional<QList<VideoDetailModel>>> API::getListDetailData(QString typeId, int page,
                                                                           VideoHostSource source) {
     if (source.isScript()) co_return co_await scriptListDetailData(std::move(typeId), page, std::move(source));
     const HttpQuery query{{QStringLiteral("ac"), kDetail}, {QStringLiteral("t"), typeId}, {QStringLiteral("pg"), QString::number(page)}};
-    auto data = pageOf(co_await Http::share().get(source.api, true, std::nullopt, query));
+    auto data = pageOf(withFailureToast(co_await Http::share().get(source.api, true, std::nullopt, query)));
     if (!data) co_return std::nullopt;
     co_return std::move(data->list);
 }
@@ -48,7 +49,7 @@ QCoro::Task<std::optional<VideoDetailModel>> API::getDetailData(QString vodId, V
                                                                 bool isShowErrorToast, std::optional<HttpOptions> options) {
     if (source.isScript()) co_return co_await scriptDetailData(std::move(vodId), std::move(source));
     const HttpQuery query{{QStringLiteral("ac"), kDetail}, {QStringLiteral("ids"), vodId}};
-    auto data = pageOf(co_await Http::share().get(source.api, isShowErrorToast, std::move(options), query));
+    auto data = pageOf(withFailureToast(co_await Http::share().get(source.api, isShowErrorToast, std::move(options), query)));
     if (!data || data->list.isEmpty()) co_return std::nullopt;
     VideoDetailModel video = data->list.first();
     video.host = std::move(source);
@@ -57,5 +58,5 @@ QCoro::Task<std::optional<VideoDetailModel>> API::getDetailData(QString vodId, V
 
 QCoro::Task<HttpResult> API::getSuggestData(QString text) {
     const HttpQuery query{{QStringLiteral("key"), text}};
-    co_return co_await Http::share().get(Deployment::current().suggestUrl, true, std::nullopt, query);
+    co_return withFailureToast(co_await Http::share().get(Deployment::current().suggestUrl, true, std::nullopt, query));
 }

@@ -2,8 +2,8 @@
 
 #include <QTcpSocket>
 
-RecordingServer::RecordingServer(QByteArray body, QByteArray extraHeaders) {
-    m_response = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n" + extraHeaders +
+RecordingServer::RecordingServer(QByteArray body, QByteArray extraHeaders, QByteArray status) {
+    m_response = "HTTP/1.1 " + status + "\r\nContent-Type: application/json\r\nConnection: close\r\n" + extraHeaders +
                  "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     m_server.listen(QHostAddress::LocalHost);
     QObject::connect(&m_server, &QTcpServer::newConnection, [this] {

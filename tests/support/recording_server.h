@@ -13,9 +13,11 @@ class QTcpSocket;
 
 class RecordingServer {
 public:
-    // `extraHeaders`: more response header lines, each ending in "\r\n".
+    // `extraHeaders`: more response header lines, each ending in "\r\n"; `status`: the status
+    // line's code and reason ("302 Found" with a Location header answers every request with a
+    // redirect).
     explicit RecordingServer(QByteArray body = R"({"code":1,"list":[],"class":[],"total":0})",
-                             QByteArray extraHeaders = {});
+                             QByteArray extraHeaders = {}, QByteArray status = "200 OK");
     QString base() const; // "http://127.0.0.1:PORT"
 
     // The request heads received so far (request line and header lines, without the blank line).

@@ -1,7 +1,6 @@
 #include "core/hls/parser_m3u8.h"
 
 #include "core/net/http.h"
-#include "core/runtime/toast.h"
 
 #include <QRegularExpression>
 
@@ -87,10 +86,13 @@ QCoro::Task<M3u8Result> ParserM3u8::fetch(QString url, bool isDownload, QHash<QS
     HttpOptions options;
     options.responseType = HttpResponseType::bytes; // decoded here, whatever content type it declares
     const HttpResult result = co_await Http::share().get(url, false, options);
-    if (!result.response || result.response->body.isEmpty()) {
-        if (isDownload) Toast::showTopToast(formatFailedMessage);
-        co_return M3u8Result{};
-    }
+    // A failure tells a download why; the proxy path stays silent.
+    const auto failed = [isDownload](const QString &text) {
+        M3u8Result r;
+        if (isDownload) r.toastText = text;
+        return r;
+    };
+    if (!result.response || result.response->body.isEmpty()) co_return failed(formatFailedMessage);
 
     QString text = QString::fromUtf8(result.response->body);
     HlsPlaylist parsed;
@@ -99,15 +101,11 @@ QCoro::Task<M3u8Result> ParserM3u8::fetch(QString url, bool isDownload, QHash<QS
     } catch (const HlsFormatError &e) {
         // Also a text without any playlist tag: the fetch fails like any other rejected text,
         // so callers always get an answer.
-        if (isDownload) Toast::showTopToast(parseFailedPrefix + e.message());
-        co_return M3u8Result{};
+        co_return failed(parseFailedPrefix + e.message());
     }
 
     if (auto *master = std::get_if<HlsMasterPlaylist>(&parsed)) {
-        if (master->variants.size() != 1 || depth >= kMaxMasterHops) {
-            if (isDownload) Toast::showTopToast(formatFailedMessage);
-            co_return M3u8Result{};
-        }
+        if (master->variants.size() != 1 || depth >= kMaxMasterHops) co_return failed(formatFailedMessage);
         co_return co_await fetch(master->variants.first(), isDownload, master->variables, depth + 1);
     }
     co_return M3u8Result{std::get<HlsMediaPlaylist>(std::move(parsed)), std::move(text)};

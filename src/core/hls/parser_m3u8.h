@@ -12,10 +12,11 @@
 #include <optional>
 
 // The result of a fetch: the media playlist and the text it was parsed from; both absent on
-// every failure.
+// every failure. A download's failure (`isDownload`) also carries the top toast the caller shows.
 struct M3u8Result {
     std::optional<HlsMediaPlaylist> playlist;
     std::optional<QString> text;
+    QString toastText; // empty: nothing to show
     bool ok() const { return playlist.has_value(); }
 };
 
@@ -55,7 +56,7 @@ public:
 
     // Fetches the playlist at `url` (no error toasts from the HTTP client) and follows a master
     // playlist with exactly one variant. Failures give the empty result; only downloads
-    // (`isDownload`) tell the user about them.
+    // (`isDownload`) tell the user about them: their result's `toastText`, shown by the caller.
     static QCoro::Task<M3u8Result> parserM3u8(QString url, bool isDownload = false);
 
     // The playlist the proxy serves: the received header, the key line pointing at the absolute

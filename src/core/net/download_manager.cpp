@@ -1,6 +1,5 @@
 #include "core/net/download_manager.h"
 
-#include "core/net/http.h"
 #include "core/runtime/error_zone.h"
 #include "core/store/f_file.h"
 
@@ -11,6 +10,8 @@
 #include <QNetworkRequest>
 
 namespace {
+
+HttpError fileError(const QString &message) { return {HttpErrorKind::localFile, message, 0}; }
 
 void dropReply(QNetworkReply *reply) {
     reply->disconnect();
@@ -24,7 +25,7 @@ struct DownloadManager::Entry {
     QString url;
     QString folder;
     QString fileName;
-    QList<QPair<QByteArray, QByteArray>> headers;
+    HttpOptions options;
     DownloadHandlers handlers;
     bool attached = true;
     DownloadStatus status = DownloadStatus::running;
@@ -78,8 +79,7 @@ int DownloadManager::runningCount() const {
 }
 
 void DownloadManager::download(const QString &url, const QString &folder, const QString &fileName,
-                               DownloadHandlers handlers, const QList<QPair<QByteArray, QByteArray>> &headers,
-                               bool forceRedownload) {
+                               DownloadHandlers handlers, const HttpOptions &options, bool forceRedownload) {
     std::shared_ptr<Entry> old = m_entries.value(url);
     if (old && old->status == DownloadStatus::running) {
         // Replaced while running: the old transfer's handlers hear that it stopped.
@@ -92,7 +92,8 @@ void DownloadManager::download(const QString &url, const QString &folder, const 
     entry->url = url;
     entry->folder = folder;
     entry->fileName = fileName;
-    entry->headers = headers;
+    entry->options = options;
+    entry->options.method = QStringLiteral("GET");
     entry->handlers = std::move(handlers);
     entry->id = m_nextId++;
     m_entries.insert(url, entry);
@@ -108,17 +109,17 @@ void DownloadManager::download(const QString &url, const QString &folder, const 
 
 void DownloadManager::start(Entry &e) {
     e.current = QUrl(e.url);
-    if (!Http::isAllowedUrl(e.current)) {
-        end(e, DownloadStatus::failed, Http::refusedUrlText(e.url, false));
+    if (!RequestPath::isAllowedUrl(e.current)) {
+        end(e, DownloadStatus::failed, RequestPath::refusedAddress(e.url, false));
         return;
     }
     if (!QDir().mkpath(e.folder)) {
-        end(e, DownloadStatus::failed, QStringLiteral("无法创建文件夹：%1").arg(e.folder));
+        end(e, DownloadStatus::failed, fileError(QStringLiteral("无法创建文件夹：%1").arg(e.folder)));
         return;
     }
     e.file = std::make_unique<PartFile>(e.target());
     if (!e.file->open()) {
-        end(e, DownloadStatus::failed, QStringLiteral("无法写入文件：%1").arg(e.file->errorString()));
+        end(e, DownloadStatus::failed, fileError(QStringLiteral("无法写入文件：%1").arg(e.file->errorString())));
         return;
     }
     log(QStringLiteral("start %1").arg(e.url));
@@ -128,16 +129,8 @@ void DownloadManager::start(Entry &e) {
 }
 
 void DownloadManager::send(Entry &e) {
-    // One request per hop: no cookies, the client's base header, the caller's headers.
-    QNetworkRequest req(e.current);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    req.setRawHeader("user-agent", " "); // the empty base header of Http (Qt would put its own)
-    for (const auto &[name, value] : e.headers) req.setRawHeader(name, value);
-
     e.headersChecked = false;
-    QNetworkReply *reply = m_manager->get(req);
+    QNetworkReply *reply = RequestPath::send(*m_manager, e.current, "GET", e.options);
     e.reply = reply;
     const QString url = e.url;
     const quint64 id = e.id;
@@ -168,30 +161,23 @@ DownloadManager::Entry *DownloadManager::entryFor(const QString &url, quint64 id
 void DownloadManager::onMetaData(const QString &url, quint64 id) {
     Entry *e = entryFor(url, id);
     if (!e || e->headersChecked) return;
-    const QVariant statusValue = e->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusValue.isValid()) return; // not an answer yet (the transfer's end decides)
+    if (RequestPath::statusOf(e->reply) == 0) return; // not an answer yet (the transfer's end decides)
     e->headersChecked = true;
-    const int status = statusValue.toInt();
-    const QByteArray location = e->reply->rawHeader("Location");
-    if (Http::isRedirectStatus(status) && !location.isEmpty()) {
-        if (e->hops >= Http::maxRedirects) {
-            end(*e, DownloadStatus::failed, Http::tooManyRedirectsText());
-            return;
-        }
-        const QUrl next = e->current.resolved(QUrl::fromEncoded(location.trimmed()));
-        if (!Http::isAllowedUrl(next)) {
-            end(*e, DownloadStatus::failed, Http::refusedUrlText(next.toString(), true));
-            return;
-        }
+    const RequestPath::Next next = RequestPath::next(e->current, e->hops, e->reply);
+    if (next.error) {
+        end(*e, DownloadStatus::failed, next.error);
+        return;
+    }
+    if (next.url) {
         dropReply(e->reply);
         e->reply = nullptr;
         ++e->hops;
         // The same file, still empty: nothing of the redirect's body was written.
-        e->current = next;
+        e->current = *next.url;
         send(*e);
         return;
     }
-    if (status < 200 || status > 299) end(*e, DownloadStatus::failed, QStringLiteral("请求失败：服务器返回 %1").arg(status));
+    if (auto failure = RequestPath::failureOf(e->reply)) end(*e, DownloadStatus::failed, failure);
 }
 
 void DownloadManager::onReadyRead(const QString &url, quint64 id) {
@@ -203,7 +189,7 @@ void DownloadManager::onReadyRead(const QString &url, quint64 id) {
     }
     const QByteArray data = e->reply->readAll();
     if (!data.isEmpty() && e->file->write(data) != data.size())
-        end(*e, DownloadStatus::failed, QStringLiteral("写入文件失败：%1").arg(e->file->errorString()));
+        end(*e, DownloadStatus::failed, fileError(QStringLiteral("写入文件失败：%1").arg(e->file->errorString())));
 }
 
 void DownloadManager::onFinished(const QString &url, quint64 id) {
@@ -212,39 +198,36 @@ void DownloadManager::onFinished(const QString &url, quint64 id) {
     if (!e->headersChecked) {
         onMetaData(url, id);
         if (!(e = entryFor(url, id))) return; // failed or redirected
-        if (!e->headersChecked && e->reply->error() == QNetworkReply::NoError) {
-            end(*e, DownloadStatus::failed, QStringLiteral("网络请求失败：没有应答"));
-            return;
-        }
     }
-    if (e->reply->error() != QNetworkReply::NoError) {
-        end(*e, DownloadStatus::failed, QStringLiteral("网络请求失败：%1").arg(e->reply->errorString()));
+    if (auto failure = RequestPath::failureOf(e->reply)) {
+        end(*e, DownloadStatus::failed, failure);
         return;
     }
     const QByteArray rest = e->reply->readAll();
     if (!rest.isEmpty() && e->file->write(rest) != rest.size()) {
-        end(*e, DownloadStatus::failed, QStringLiteral("写入文件失败：%1").arg(e->file->errorString()));
+        end(*e, DownloadStatus::failed, fileError(QStringLiteral("写入文件失败：%1").arg(e->file->errorString())));
         return;
     }
     // The temporary file becomes the target in one rename.
     if (!e->file->commit()) {
-        end(*e, DownloadStatus::failed, QStringLiteral("写入文件失败：%1").arg(e->file->errorString()));
+        end(*e, DownloadStatus::failed, fileError(QStringLiteral("写入文件失败：%1").arg(e->file->errorString())));
         return;
     }
     end(*e, DownloadStatus::succeeded);
 }
 
-void DownloadManager::end(Entry &e, DownloadStatus status, const QString &message) {
+void DownloadManager::end(Entry &e, DownloadStatus status, std::optional<HttpError> error) {
     e.status = status;
     stopTransfer(e);
-    log(QStringLiteral("%1 %2 %3").arg(status == DownloadStatus::succeeded ? "succeeded" : status == DownloadStatus::failed ? "failed" : "paused", e.url, message));
+    log(QStringLiteral("%1 %2 %3").arg(status == DownloadStatus::succeeded ? "succeeded" : status == DownloadStatus::failed ? "failed" : "paused", e.url,
+                                        error ? error->message : QString()));
     const QString url = e.url;
     const quint64 id = e.id;
     // Delivered from the event loop, and only while the transfer is still the address's current one
     // with its handlers attached.
     QMetaObject::invokeMethod(
         this,
-        [this, url, id, status, message] {
+        [this, url, id, status, error = std::move(error)] {
             auto it = m_entries.find(url);
             if (it == m_entries.end() || (*it)->id != id || !(*it)->attached) return;
             const DownloadHandlers h = (*it)->handlers;
@@ -253,7 +236,7 @@ void DownloadManager::end(Entry &e, DownloadStatus status, const QString &messag
                 if (h.succeeded) h.succeeded();
                 break;
             case DownloadStatus::failed:
-                if (h.failed) h.failed(message);
+                if (h.failed) h.failed(error.value_or(HttpError{}));
                 break;
             case DownloadStatus::paused:
                 if (h.paused) h.paused();

@@ -4,10 +4,13 @@
 // with a 2xx status, then reports exactly one of succeeded, failed or paused. A failed or paused
 // transfer leaves no target file behind.
 //
-// Only http and https addresses are fetched (Http::isAllowedUrl), and every redirect is checked
-// again; a redirect to another scheme fails the transfer. Transfers run on their own
+// Requests, redirects and failures follow the client's one request path (core/net/request_path.h):
+// only http and https addresses are fetched, every redirect is checked again, and a failure is
+// the same typed HttpError an Http request gives. Transfers run on their own
 // QNetworkAccessManager (its network I/O runs on Qt's own worker thread); events are delivered on
 // the UI thread, always from the event loop (never from inside the call that caused them).
+
+#include "core/net/request_path.h"
 
 #include <QHash>
 #include <QList>
@@ -23,7 +26,7 @@ class QNetworkAccessManager;
 
 struct DownloadHandlers {
     std::function<void()> succeeded;
-    std::function<void(const QString &message)> failed;
+    std::function<void(const HttpError &error)> failed;
     std::function<void()> paused;
     std::function<void(qint64 received, qint64 total)> progress; // optional
 };
@@ -42,9 +45,10 @@ public:
     // Fetches `url` into folder/fileName. A transfer already known for the address is replaced:
     // when it is still running, its handlers (if attached) get `paused` first. Without
     // `forceRedownload`, an address whose last transfer succeeded into the same file that is still
-    // there reports `succeeded` again without fetching.
+    // there reports `succeeded` again without fetching. The options give extra headers and
+    // time-outs (the method is always GET).
     void download(const QString &url, const QString &folder, const QString &fileName, DownloadHandlers handlers,
-                  const QList<QPair<QByteArray, QByteArray>> &headers = {}, bool forceRedownload = false);
+                  const HttpOptions &options = {}, bool forceRedownload = false);
     // Look-up: whether the manager holds a transfer for the address (running or ended).
     bool hasTask(const QString &url) const { return m_entries.contains(url); }
     std::optional<DownloadStatus> status(const QString &url) const;
@@ -69,7 +73,7 @@ private:
     static void stopTransfer(Entry &e);
     Entry *entryFor(const QString &url, quint64 id);
     // Ends the transfer (closing reply and file) and queues its one event.
-    void end(Entry &entry, DownloadStatus status, const QString &message = {});
+    void end(Entry &entry, DownloadStatus status, std::optional<HttpError> error = {});
     void log(const QString &line) const;
 
     QNetworkAccessManager *m_manager;

@@ -3,32 +3,19 @@
 #include "core/runtime/error_zone.h"
 #include "core/runtime/errors.h"
 #include "core/runtime/extension_convert.h"
-#include "core/runtime/toast.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QTimer>
 
 #include <coroutine>
 #include <memory>
-
-using namespace std::chrono;
-
-const QString Http::forbiddenMessage = QStringLiteral("当前源禁止您网络所在的地区访问，请换源～");
 
 namespace {
 
 bool isJsonContentType(const QByteArray &contentType) {
     const QByteArray mime = contentType.split(';').first().trimmed().toLower();
     return mime == "application/json" || mime == "text/json" || mime.endsWith("+json");
-}
-
-bool isToken(const QByteArray &method) {
-    if (method.isEmpty()) return false;
-    for (char c : method)
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-    return true;
 }
 
 QUrl withQuery(const QString &address, const HttpQuery &query) {
@@ -45,45 +32,29 @@ QUrl withQuery(const QString &address, const HttpQuery &query) {
     return url;
 }
 
-QString statusMessage(int status, const QByteArray &reason) {
-    QString text = QStringLiteral("请求失败：服务器返回 %1").arg(status);
-    if (!reason.trimmed().isEmpty()) text += u' ' + QString::fromLatin1(reason.trimmed());
-    return text;
-}
+// Suspends until the reply has its status and headers, or has finished (failed early).
+struct HeadersAwaiter {
+    QNetworkReply *reply;
+    std::shared_ptr<QList<QMetaObject::Connection>> connections = std::make_shared<QList<QMetaObject::Connection>>();
 
-// A request for one exchange: redirects left to the caller, no cookies, the base headers with the
-// caller's headers in place of those of the same name.
-QNetworkRequest buildRequest(const QUrl &url, const HttpOptions &options) {
-    QNetworkRequest req(url);
-    // Redirects are followed by the client itself, which checks every new address.
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    // No cookie jar: a request carries the base headers and the caller's headers, nothing a
-    // previous answer left behind (a script that needs a cookie sends it as a header).
-    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    QList<QPair<QString, QString>> headers = Http::baseHeaders();
-    for (const auto &h : options.headers) {
-        headers.removeIf([&](const auto &b) { return b.first.compare(h.first, Qt::CaseInsensitive) == 0; });
-        headers.append(h);
+    bool await_ready() const {
+        return reply->isFinished() || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     }
-    for (const auto &[name, value] : headers) {
-        QByteArray v = value.toUtf8();
-        // Qt replaces an empty User-Agent by its own default; a lone blank is read back as the
-        // empty value by HTTP parsers (surrounding white space is not part of a header value).
-        if (v.isEmpty() && name.compare(QLatin1String("user-agent"), Qt::CaseInsensitive) == 0) v = " ";
-        req.setRawHeader(name.toLatin1(), v);
+    void await_suspend(std::coroutine_handle<> handle) {
+        auto connections = this->connections;
+        auto resume = [connections, handle] {
+            if (connections->isEmpty()) return; // already resumed
+            for (const auto &c : std::as_const(*connections)) QObject::disconnect(c);
+            connections->clear();
+            handle.resume();
+        };
+        connections->append(QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, resume));
+        connections->append(QObject::connect(reply, &QNetworkReply::finished, reply, resume));
     }
-    return req;
-}
+    void await_resume() const {}
+};
 
 } // namespace
-
-QString Http::refusedUrlText(const QString &url, bool redirected) {
-    return redirected ? QStringLiteral("拒绝重定向到不支持的地址：%1").arg(url)
-                      : QStringLiteral("不支持的地址（只支持 http 和 https）：%1").arg(url);
-}
-
-QString Http::tooManyRedirectsText() { return QStringLiteral("重定向次数过多（超过 %1 次）").arg(maxRedirects); }
 
 QByteArray HttpResponse::header(const QByteArray &name) const {
     for (const auto &[key, value] : headers)
@@ -92,7 +63,7 @@ QByteArray HttpResponse::header(const QByteArray &name) const {
 }
 
 Http::Http() : m_manager(new QNetworkAccessManager()) {
-    // Redirects are followed by send(), which checks every new address.
+    // Redirects are followed by open(), which checks every new address.
     m_manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
@@ -101,17 +72,6 @@ Http &Http::share() {
     // reply outlives its manager at exit).
     static Http *instance = new Http();
     return *instance;
-}
-
-const QList<QPair<QString, QString>> &Http::baseHeaders() {
-    static const QList<QPair<QString, QString>> headers{{QStringLiteral("user-agent"), QString()}};
-    return headers;
-}
-
-bool Http::isAllowedUrl(const QUrl &url) {
-    if (!url.isValid() || url.host().isEmpty()) return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
 HttpOptions Http::checkOptions(std::optional<HttpOptions> options) {
@@ -145,114 +105,66 @@ QCoro::Task<HttpResult> Http::get(QString url, bool isShowErrorToast, std::optio
 QCoro::Task<HttpResult> Http::request(QString url, bool isShowErrorToast, std::optional<HttpOptions> options,
                                       HttpQuery queryParameters) {
     HttpResult result = co_await send(withQuery(url, queryParameters), options.value_or(HttpOptions{}));
-    if (result.error) report(url, *result.error, isShowErrorToast);
+    if (result.error) log(url, *result.error);
+    result.isShowErrorToast = isShowErrorToast;
     co_return result;
 }
 
-void Http::report(const QString &url, const HttpError &error, bool isShowErrorToast) const {
+void Http::log(const QString &url, const HttpError &error) {
     // Failures are the only thing logged, and only in debug builds (Config::isDebug).
     if constexpr (MIVO_DEBUG_LOG) mivoPrint(QStringLiteral("Http failure %1: %2").arg(url, error.message));
-    if (!isShowErrorToast) return;
-    if (error.message.contains(QLatin1String("403")))
-        Toast::showTopToast(forbiddenMessage, 2.0);
-    else
-        Toast::showTopToast(error.message, 2.0); // an empty message shows nothing
 }
 
-QCoro::Task<Http::Exchange> Http::exchange(QUrl url, QByteArray method, HttpOptions options) {
-    const QNetworkRequest req = buildRequest(url, options);
-
-    Exchange ex;
-    QNetworkReply *reply = method == "GET"    ? m_manager->get(req)
-                           : method == "HEAD" ? m_manager->head(req)
-                                              : m_manager->sendCustomRequest(req, method);
-    ex.reply.reset(reply);
-    auto failure = std::make_shared<std::optional<QString>>();
-
-    // Send timeout until the request is out; then receive timeout until the answer starts and
-    // between its parts.
-    if (options.sendTimeout || options.receiveTimeout) {
-        auto *timer = new QTimer(reply);
-        timer->setSingleShot(true);
-        auto sent = std::make_shared<bool>(false);
-        const auto sendLimit = options.sendTimeout;
-        const auto receiveLimit = options.receiveTimeout;
-        QObject::connect(timer, &QTimer::timeout, reply, [reply, failure, sent, sendLimit, receiveLimit] {
-            *failure = *sent ? QStringLiteral("接收超时（%1 毫秒）").arg(receiveLimit ? receiveLimit->count() : 0)
-                             : QStringLiteral("发送超时（%1 毫秒）").arg(sendLimit ? sendLimit->count() : 0);
-            reply->abort();
-        });
-        auto receiving = [timer, sent, receiveLimit] {
-            *sent = true;
-            if (receiveLimit)
-                timer->start(*receiveLimit);
-            else
-                timer->stop();
-        };
-        QObject::connect(reply, &QNetworkReply::requestSent, timer, receiving);
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, timer, receiving);
-        QObject::connect(reply, &QNetworkReply::downloadProgress, timer, receiving);
-        if (sendLimit)
-            timer->start(*sendLimit);
-        else
-            receiving(); // the receive limit covers the whole exchange
+QCoro::Task<Http::Opened> Http::open(QUrl url, QByteArray method, HttpOptions options, bool wholeBody, qint64 bufferSize) {
+    Opened opened;
+    for (int hop = 0;; ++hop) {
+        if (!RequestPath::isAllowedUrl(url)) {
+            opened.error = RequestPath::refusedAddress(url.toString(), hop > 0);
+            co_return opened;
+        }
+        HttpReplyPtr reply(RequestPath::send(*m_manager, url, method, options));
+        if (bufferSize > 0) reply->setReadBufferSize(bufferSize);
+        co_await HeadersAwaiter{reply.get()};
+        const RequestPath::Next next = RequestPath::next(url, hop, reply.get(), &method);
+        if (next.error) {
+            opened.error = next.error;
+            co_return opened;
+        }
+        if (next.url) {
+            url = *next.url;
+            continue; // the redirect's own reply is dropped unread
+        }
+        if (wholeBody && !reply->isFinished()) co_await reply.get();
+        opened.status = RequestPath::statusOf(reply.get());
+        opened.error = RequestPath::failureOf(reply.get());
+        opened.url = url;
+        opened.reply = std::move(reply);
+        co_return opened;
     }
-
-    co_await reply;
-    ex.failure = *failure;
-    co_return ex;
 }
 
 QCoro::Task<HttpResult> Http::send(QUrl url, HttpOptions options) {
     HttpResult result;
-    QByteArray method = options.method.value_or(QStringLiteral("GET")).trimmed().toUpper().toLatin1();
-    if (!isToken(method)) {
-        result.error = HttpError{QStringLiteral("不支持的请求方法：%1").arg(QString::fromLatin1(method)), 0};
+    QByteArray method;
+    if (auto bad = RequestPath::methodOf(options, &method)) {
+        result.error = bad;
         co_return result;
     }
-
-    // Each redirect is a new exchange whose address passes the same check as the first one.
-    Exchange ex;
-    int status = 0;
-    for (int hop = 0;; ++hop) {
-        if (!isAllowedUrl(url)) {
-            result.error = HttpError{refusedUrlText(url.toString(), hop > 0), 0};
-            co_return result;
-        }
-        ex = co_await exchange(url, method, options);
-        const QVariant statusValue = ex.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        status = statusValue.isValid() ? statusValue.toInt() : 0;
-        const QByteArray location = ex.reply->rawHeader("Location");
-        if (ex.failure || !isRedirectStatus(status) || location.isEmpty()) break;
-        if (hop >= maxRedirects) {
-            result.error = HttpError{tooManyRedirectsText(), status};
-            co_return result;
-        }
-        url = url.resolved(QUrl::fromEncoded(location.trimmed()));
-        if (status == 303 && method != "HEAD") method = "GET";
+    Opened opened = co_await open(url, method, options, /*wholeBody=*/true);
+    if (opened.error) {
+        result.error = opened.error;
+        co_return result;
     }
-
-    QNetworkReply *reply = ex.reply.get();
-    if (ex.failure) {
-        result.error = HttpError{*ex.failure, 0};
-    } else if (status != 0 && (status < 200 || status > 299)) {
-        result.error = HttpError{statusMessage(status, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()), status};
-    } else if (reply->error() == QNetworkReply::OperationCanceledError) {
-        result.error = HttpError{QStringLiteral("请求已取消"), status};
-    } else if (reply->error() != QNetworkReply::NoError || status == 0) {
-        result.error = HttpError{QStringLiteral("网络请求失败：%1").arg(reply->errorString()), status};
-    }
-    if (result.error) co_return result;
-
+    QNetworkReply *reply = opened.reply.get();
     HttpResponse response;
-    response.statusCode = status;
+    response.statusCode = opened.status;
     response.headers = reply->rawHeaderPairs();
     response.body = reply->readAll();
-    response.url = url;
+    response.url = opened.url;
     const HttpResponseType type = options.responseType.value_or(HttpResponseType::json);
     if (type == HttpResponseType::json && isJsonContentType(response.header("content-type"))) {
         if (!response.body.trimmed().isEmpty() && !json::tryParse(response.body, response.data)) {
-            result.error = HttpError{QStringLiteral("返回的数据不是有效的 JSON"), status};
+            result.error = HttpError{HttpErrorKind::badJson, QStringLiteral("返回的数据不是有效的 JSON"), opened.status};
             co_return result;
         }
     } else if (type != HttpResponseType::bytes) {
@@ -271,66 +183,19 @@ void HttpReplyDeleter::operator()(QNetworkReply *reply) const {
     reply->deleteLater();
 }
 
-namespace {
-
-// Suspends until the reply has its status and headers, or has finished (failed early).
-struct HeadersAwaiter {
-    QNetworkReply *reply;
-    std::shared_ptr<QList<QMetaObject::Connection>> connections = std::make_shared<QList<QMetaObject::Connection>>();
-
-    bool await_ready() const {
-        return reply->isFinished() || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    }
-    void await_suspend(std::coroutine_handle<> handle) {
-        auto connections = this->connections;
-        auto resume = [connections, handle] {
-            if (connections->isEmpty()) return; // already resumed
-            for (const auto &c : std::as_const(*connections)) QObject::disconnect(c);
-            connections->clear();
-            handle.resume();
-        };
-        connections->append(QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, resume));
-        connections->append(QObject::connect(reply, &QNetworkReply::finished, reply, resume));
-    }
-    void await_resume() const {}
-};
-
-} // namespace
-
 QCoro::Task<HttpStreamResult> Http::getStream(QString url, bool isShowErrorToast, std::optional<HttpOptions> options,
                                               qint64 bufferSize) {
-    const HttpOptions o = checkOptions(std::move(options));
+    HttpOptions o = checkOptions(std::move(options));
+    o.sendTimeout.reset();
+    o.receiveTimeout.reset();
+    Opened opened = co_await open(QUrl(url), "GET", o, /*wholeBody=*/false, bufferSize);
     HttpStreamResult result;
-    QUrl current(url);
-    for (int hop = 0;; ++hop) {
-        if (!isAllowedUrl(current)) {
-            result.error = HttpError{refusedUrlText(current.toString(), hop > 0), 0};
-            break;
-        }
-        HttpReplyPtr reply(m_manager->get(buildRequest(current, o)));
-        reply->setReadBufferSize(bufferSize);
-        co_await HeadersAwaiter{reply.get()};
-
-        const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const int status = statusValue.isValid() ? statusValue.toInt() : 0;
-        const QByteArray location = reply->rawHeader("Location");
-        if (isRedirectStatus(status) && !location.isEmpty()) {
-            if (hop >= maxRedirects) {
-                result.error = HttpError{tooManyRedirectsText(), status};
-                break;
-            }
-            current = current.resolved(QUrl::fromEncoded(location.trimmed()));
-            continue; // the redirect's own reply is aborted and dropped
-        }
-        if (status != 0 && (status < 200 || status > 299)) {
-            result.error = HttpError{statusMessage(status, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()), status};
-        } else if (status == 0 || (reply->isFinished() && reply->error() != QNetworkReply::NoError)) {
-            result.error = HttpError{QStringLiteral("网络请求失败：%1").arg(reply->errorString()), status};
-        } else {
-            result.stream = HttpStream{status, current, std::move(reply)};
-        }
-        break;
+    result.isShowErrorToast = isShowErrorToast;
+    if (opened.error) {
+        result.error = opened.error;
+        log(url, *opened.error);
+    } else {
+        result.stream = HttpStream{opened.status, opened.url, std::move(opened.reply)};
     }
-    if (result.error) report(url, *result.error, isShowErrorToast);
     co_return result;
 }

@@ -1,14 +1,17 @@
 #pragma once
-// The client's one HTTP client. Every request of the client (catalogue, scripts, playlists, keys,
-// update check...) goes through `Http::share()`, which sits on one QNetworkAccessManager of the UI
-// thread. Calls never throw for network or status failures: they give a result pair with either a
-// response or an error, and show the error as a top toast when asked to.
+// The client's HTTP client. Requests of the client (catalogue, scripts, playlists, keys, update
+// check...) go through `Http::share()`, which sits on one QNetworkAccessManager of the UI thread
+// and sends every hop through the shared request path (core/net/request_path.h). Calls never
+// throw for network or status failures: they give a result pair with either a response or a
+// typed HttpError. Core code shows no message: a caller that passes `isShowErrorToast` gets the
+// failure's toast text in the result (`toastText()`) and shows it through the caller-side helper.
 //
 // Only http and https addresses are fetched, and every redirect is checked again: a redirect to
 // any other scheme (file:, qrc:, data:, ...) fails the request, so nothing reads local files or
 // resources through this client.
 
 #include "core/json/json.h"
+#include "core/net/request_path.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -17,30 +20,10 @@
 #include <QString>
 #include <QUrl>
 
-#include <chrono>
 #include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
-
-// How a response body becomes `HttpResponse::data`.
-enum class HttpResponseType {
-    json,  // decoded JSON when the response declares a JSON content type, else the body text
-    plain, // always the body text
-    bytes, // no data (null); the caller reads `HttpResponse::body`
-};
-
-// Per-request options. Absent members keep the client's defaults (GET, base headers, no timeouts).
-struct HttpOptions {
-    std::optional<QString> method;
-    // Extra headers; a name given here replaces the base header of that name (case-insensitive).
-    QList<QPair<QString, QString>> headers;
-    std::optional<HttpResponseType> responseType;
-    // Time allowed to connect and send the request.
-    std::optional<std::chrono::milliseconds> sendTimeout;
-    // Time allowed for the answer to start after the request went out, and between two parts of it.
-    std::optional<std::chrono::milliseconds> receiveTimeout;
-};
 
 // Query keys and values in the order they are sent; values are percent-encoded by the client.
 using HttpQuery = QList<QPair<QString, QString>>;
@@ -58,16 +41,15 @@ struct HttpResponse {
     bool hasData() const { return !data.is_null(); }
 };
 
-struct HttpError {
-    QString message;
-    int statusCode = 0; // the HTTP status when the server answered, else 0
-};
-
 // Exactly one of the two is present.
 struct HttpResult {
     std::optional<HttpResponse> response;
     std::optional<HttpError> error;
+    bool isShowErrorToast = false; // the caller asked for the failure to be shown
     bool ok() const { return response.has_value(); }
+    // The toast the caller shows for this result: the failure's user text when it asked for it,
+    // else empty (nothing to show).
+    QString toastText() const { return error && isShowErrorToast ? error->userText() : QString(); }
 };
 
 // Deletes a reply later, after cutting its connections (an unfinished reply stops then).
@@ -87,17 +69,20 @@ struct HttpStream {
 struct HttpStreamResult {
     std::optional<HttpStream> stream;
     std::optional<HttpError> error;
+    bool isShowErrorToast = false;
     bool ok() const { return stream.has_value(); }
+    QString toastText() const { return error && isShowErrorToast ? error->userText() : QString(); }
 };
 
 class Http {
 public:
-    // The region refusal message shown for a failure whose message contains "403".
-    static const QString forbiddenMessage;
+    // The region refusal text a 403 answer shows (HttpError::userText).
+    static inline const QString &forbiddenMessage = RequestPath::forbiddenMessage;
 
     static Http &share();
 
-    // A GET whatever method the options name (see checkOptions).
+    // A GET whatever method the options name (see checkOptions). `isShowErrorToast`: the result
+    // carries the failure's toast text for the caller to show (HttpResult::toastText).
     QCoro::Task<HttpResult> get(QString url, bool isShowErrorToast = true, std::optional<HttpOptions> options = {},
                                 HttpQuery queryParameters = {});
     // A request with the method and headers of the options (GET when they name none). No body is
@@ -107,7 +92,7 @@ public:
 
     // A GET whose body is read as it arrives, for large bodies passed on elsewhere: the result
     // holds the open reply as soon as the status and headers are in (after redirects, every address
-    // checked as for any request), or the failure, under the same status rules and toasts as `get`.
+    // checked as for any request), or the failure, under the same status rules as `get`.
     // At most `bufferSize` bytes wait in the reply until the caller reads them. The body may still
     // fail later: the reply then finishes with an error. The options' timeouts are not applied.
     QCoro::Task<HttpStreamResult> getStream(QString url, bool isShowErrorToast, std::optional<HttpOptions> options = {},
@@ -119,40 +104,27 @@ public:
     // gives no options; a value of the wrong kind throws JsonKindError.
     static std::optional<HttpOptions> optFromMap(const Json &map);
 
-    // The one address check of the client: a valid http or https URL with a host.
-    static bool isAllowedUrl(const QUrl &url);
-    static bool isAllowedUrl(const QString &url) { return isAllowedUrl(QUrl(url)); }
-
-    // Redirect rules shared by every fetch of the client (requests, streams, downloads).
-    static constexpr int maxRedirects = 10;
-    static bool isRedirectStatus(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
-    // Failure texts: an address refused by isAllowedUrl (the first one, or a redirect's target)
-    // and a chain of more than maxRedirects redirects.
-    static QString refusedUrlText(const QString &url, bool redirected);
-    static QString tooManyRedirectsText();
-
-    // The headers every request starts with: exactly "user-agent" with the empty value.
-    static const QList<QPair<QString, QString>> &baseHeaders();
+    // The request path's rules, under the names callers know.
+    static bool isAllowedUrl(const QUrl &url) { return RequestPath::isAllowedUrl(url); }
+    static bool isAllowedUrl(const QString &url) { return RequestPath::isAllowedUrl(QUrl(url)); }
+    static constexpr int maxRedirects = RequestPath::maxRedirects;
+    static const QList<QPair<QString, QString>> &baseHeaders() { return RequestPath::baseHeaders(); }
 
     QNetworkAccessManager *manager() const { return m_manager; }
 
 private:
     Http();
-    // One request and its answer, without following redirects.
-    struct ReplyDeleter {
-        void operator()(QNetworkReply *reply) const {
-            reply->disconnect();
-            reply->deleteLater();
-        }
+    // The reply of the request's last hop once its status and headers are in (and, with
+    // `wholeBody`, its whole body), every redirect followed and checked; or the failure.
+    struct Opened {
+        HttpReplyPtr reply;
+        QUrl url;
+        int status = 0;
+        std::optional<HttpError> error;
     };
-    struct Exchange {
-        std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
-        std::optional<QString> failure; // set when the client ended the exchange (timeout)
-    };
-    QCoro::Task<Exchange> exchange(QUrl url, QByteArray method, HttpOptions options);
-    // Follows redirects (each address checked by isAllowedUrl), then builds the result.
+    QCoro::Task<Opened> open(QUrl url, QByteArray method, HttpOptions options, bool wholeBody, qint64 bufferSize = 0);
     QCoro::Task<HttpResult> send(QUrl url, HttpOptions options);
-    void report(const QString &url, const HttpError &error, bool isShowErrorToast) const;
+    static void log(const QString &url, const HttpError &error);
 
     QNetworkAccessManager *m_manager;
 };

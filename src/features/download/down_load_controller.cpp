@@ -1,5 +1,6 @@
 #include "features/download/down_load_controller.h"
 
+#include "catalogue/failure_toast.h"
 #include "core/hls/parser_m3u8.h"
 #include "core/net/download_manager.h"
 #include "core/runtime/app_paths.h"
@@ -180,7 +181,7 @@ QCoro::Task<TaskInfoPtr> DownLoadController::addLoadVideoSource(SingleVideoModel
     // Shown as in progress at once (not saved yet).
     setAllLoadValue(episode.url, QString());
     QPointer<DownLoadController> self(this);
-    const M3u8Result result = co_await ParserM3u8::parserM3u8(episode.url, true);
+    const M3u8Result result = withFailureToast(co_await ParserM3u8::parserM3u8(episode.url, true));
     if (!self) co_return TaskInfoPtr{};
     if (!result.playlist) {
         removeUrl(episode.url);
@@ -308,7 +309,7 @@ void DownLoadController::startTaskInfo(const TaskInfoPtr &task) {
     handlers.succeeded = [self, task, ts, tempFolder, tsFolder, fileName] {
         if (self) spawn(self->onSegmentSucceeded(task, ts, tempFolder, tsFolder, fileName));
     };
-    handlers.failed = [self, task, ts](const QString &) {
+    handlers.failed = [self, task, ts](const HttpError &) {
         if (self) self->onSegmentFailed(task, ts);
     };
     handlers.paused = [self, task, ts] {

@@ -1,5 +1,6 @@
 #include "features/download/task_info_encrypted.h"
 
+#include "catalogue/failure_toast.h"
 #include "core/net/http.h"
 #include "features/download/task_info.h"
 
@@ -113,7 +114,7 @@ QCoro::Task<bool> TaskInfo::getVideoKey() {
         {QStringLiteral("Sec-Fetch-Dest"), QStringLiteral("video")},
         {QStringLiteral("Accept-Encoding"), QStringLiteral("identity")},
     };
-    const HttpResult result = co_await Http::share().get(keyUrl, true, options);
+    const HttpResult result = withFailureToast(co_await Http::share().get(keyUrl, true, options));
     if (!result.response || result.response->body.isEmpty()) co_return false;
     encryptionKey = QString::fromLatin1(result.response->body.toHex());
     co_return true;

@@ -1,5 +1,6 @@
 #include "features/video_sources/video_sources_controller.h"
 
+#include "catalogue/failure_toast.h"
 #include "core/net/http.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/errors.h"
@@ -248,7 +249,7 @@ bool VideoSourcesController::importFile(const QString &pathOrUrl) {
 QCoro::Task<bool> VideoSourcesController::addGroupSources(QString link) {
     QPointer<VideoSourcesController> self(this);
     Toast::showHud(QStringLiteral("解析中..."));
-    const HttpResult r = co_await Http::share().get(link, true);
+    const HttpResult r = withFailureToast(co_await Http::share().get(link, true));
     Toast::dismiss();
     if (!self) co_return false;
     if (!r.ok() || !r.response->hasData()) {

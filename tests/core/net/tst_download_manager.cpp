@@ -21,7 +21,7 @@ struct Events {
     DownloadHandlers handlers() {
         DownloadHandlers h;
         h.succeeded = [this] { seen << "succeeded"; };
-        h.failed = [this](const QString &) { seen << "failed"; };
+        h.failed = [this](const HttpError &) { seen << "failed"; };
         h.paused = [this] { seen << "paused"; };
         return h;
     }

@@ -1,17 +1,21 @@
-// The shared HTTP client against the demo site: status and region rules with their toasts, GET
-// forcing, decoding by content type, the empty user-agent on the wire, query encoding, timeouts,
-// and the scheme check on the first address and on every redirect.
+// The shared HTTP client against the demo site: status and region rules with the toasts callers
+// show, typed failures alike for requests and downloads, GET forcing, decoding by content type,
+// the empty user-agent on the wire, query encoding, timeouts, and the scheme check on the first
+// address and on every redirect.
 
 #include "support/demo_site.h"
 #include "support/recording_server.h"
 #include "support/test_env.h"
 
+#include "catalogue/failure_toast.h"
+#include "core/net/download_manager.h"
 #include "core/net/http.h"
 #include "core/runtime/errors.h"
 #include "core/runtime/toast.h"
 
 #include <QCoroTask>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 using namespace std::chrono_literals;
 
@@ -55,10 +59,15 @@ TEST_F(HttpTest, StatusOutsideTwoHundredsFailsWithTheToastRules) {
         const HttpResult r = run(Http::share().get(DemoSite::shared().url("/test/status/%1").arg(c.status), c.toasts));
         ASSERT_FALSE(r.response);
         ASSERT_TRUE(r.error);
+        EXPECT_EQ(r.error->kind, HttpErrorKind::httpStatus);
         EXPECT_EQ(r.error->statusCode, c.status);
         EXPECT_TRUE(r.error->message.contains(QString::number(c.status))) << r.error->message.toStdString();
+        EXPECT_TRUE(toastTexts().isEmpty()); // the client itself shows nothing
+        // The caller shows what the result carries.
+        withFailureToast(r);
         const auto &history = Toast::instance()->history();
         if (!c.toasts) {
+            EXPECT_TRUE(r.toastText().isEmpty());
             EXPECT_TRUE(toastTexts().isEmpty());
             continue;
         }
@@ -67,6 +76,87 @@ TEST_F(HttpTest, StatusOutsideTwoHundredsFailsWithTheToastRules) {
         EXPECT_EQ(history.last().milliseconds, 2000);
     }
     EXPECT_EQ(Http::forbiddenMessage, QStringLiteral("当前源禁止您网络所在的地区访问，请换源～"));
+}
+
+TEST_F(HttpTest, TheRegionTextFollowsTheStatusCodeNotTheMessage) {
+    // A refused address whose text holds "403" shows its own message.
+    const HttpResult refused = run(Http::share().get(QStringLiteral("ftp://127.0.0.1/403.m3u8"), true));
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->kind, HttpErrorKind::refusedAddress);
+    EXPECT_TRUE(refused.error->message.contains("403"));
+    EXPECT_EQ(refused.toastText(), refused.error->message);
+
+    struct Case {
+        HttpError error;
+        QString shown;
+    };
+    const Case cases[] = {
+        {{HttpErrorKind::httpStatus, "请求失败：服务器返回 403 Forbidden", 403}, Http::forbiddenMessage},
+        {{HttpErrorKind::httpStatus, "", 403}, Http::forbiddenMessage},
+        {{HttpErrorKind::timeout, "接收超时（403 毫秒）", 0}, "接收超时（403 毫秒）"},
+        {{HttpErrorKind::httpStatus, "请求失败：服务器返回 404", 404}, "请求失败：服务器返回 404"},
+        {{HttpErrorKind::network, "", 0}, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.error.message.toStdString());
+        EXPECT_EQ(c.error.userText(), c.shown);
+        Toast::instance()->clearHistory();
+        withFailureToast(HttpResult{std::nullopt, c.error, true});
+        EXPECT_EQ(toastTexts(), c.shown.isEmpty() ? QStringList{} : QStringList{c.shown});
+    }
+}
+
+TEST_F(HttpTest, FailuresAreTypedAlikeForRequestsAndDownloads) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const QString closedPort = QStringLiteral("http://127.0.0.1:%1/x").arg(probe.serverPort());
+    probe.close(); // nothing listens there now: connection refused
+    RecordingServer loop("", "Location: /again\r\n", "302 Found"); // redirects to itself without end
+    HttpOptions quick;
+    quick.receiveTimeout = 200ms;
+    const DemoSite &site = DemoSite::shared();
+
+    struct Case {
+        const char *what;
+        QString url;
+        HttpOptions options;
+        HttpErrorKind kind;
+        int status;
+    };
+    const Case cases[] = {
+        {"403", site.url("/test/status/403"), {}, HttpErrorKind::httpStatus, 403},
+        {"404", site.url("/test/status/404"), {}, HttpErrorKind::httpStatus, 404},
+        {"refused address", "file:///etc/hostname", {}, HttpErrorKind::refusedAddress, 0},
+        {"refused redirect", site.url("/test/redirect?to=file%3A%2F%2F%2Fetc%2Fhostname"), {}, HttpErrorKind::refusedAddress, 0},
+        {"too many redirects", loop.base() + "/start", {}, HttpErrorKind::tooManyRedirects, 302},
+        {"timeout", site.url("/test/delay?ms=3000"), quick, HttpErrorKind::timeout, 0},
+        {"connection refused", closedPort, {}, HttpErrorKind::network, 0},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const HttpResult r = run(Http::share().get(c.url, false, c.options));
+        ASSERT_TRUE(r.error);
+        EXPECT_EQ(r.error->kind, c.kind);
+        EXPECT_EQ(r.error->statusCode, c.status);
+        EXPECT_EQ(r.error->userText(), c.status == 403 ? Http::forbiddenMessage : r.error->message);
+
+        std::optional<HttpError> failed;
+        bool otherEvent = false;
+        DownloadHandlers handlers;
+        handlers.failed = [&](const HttpError &e) { failed = e; };
+        handlers.succeeded = handlers.paused = [&] { otherEvent = true; };
+        DownloadManager::instance().download(c.url, dir.path(), "x.ts", handlers, c.options, true);
+        ASSERT_TRUE(waitUntil([&] { return failed || otherEvent; }, 10000));
+        DownloadManager::instance().forget(c.url);
+        ASSERT_TRUE(failed);
+        // One request path: the same failure, text included.
+        EXPECT_EQ(failed->kind, r.error->kind);
+        EXPECT_EQ(failed->statusCode, r.error->statusCode);
+        EXPECT_EQ(failed->message, r.error->message);
+    }
+    EXPECT_EQ(loop.heads.size(), 2 * (Http::maxRedirects + 1)); // each path gave up after the same hops
+    EXPECT_TRUE(toastTexts().isEmpty());
 }
 
 TEST_F(HttpTest, ConnectionFailureGivesAnErrorWithoutStatus) {
@@ -78,6 +168,9 @@ TEST_F(HttpTest, ConnectionFailureGivesAnErrorWithoutStatus) {
     ASSERT_TRUE(r.error);
     EXPECT_FALSE(r.response);
     EXPECT_EQ(r.error->statusCode, 0);
+    EXPECT_EQ(r.error->kind, HttpErrorKind::network);
+    EXPECT_TRUE(toastTexts().isEmpty());
+    withFailureToast(r);
     EXPECT_EQ(toastTexts(), QStringList{r.error->message});
 }
 
@@ -185,6 +278,10 @@ TEST_F(HttpTest, TimeoutsEndASlowAnswer) {
     const HttpResult late = run(Http::share().get(DemoSite::shared().url("/test/delay?ms=3000"), true, quick));
     ASSERT_TRUE(late.error);
     EXPECT_FALSE(late.response);
+    EXPECT_EQ(late.error->kind, HttpErrorKind::timeout);
+    EXPECT_EQ(late.error->message, QStringLiteral("接收超时（200 毫秒）"));
+    EXPECT_TRUE(toastTexts().isEmpty());
+    withFailureToast(late);
     EXPECT_EQ(toastTexts(), QStringList{late.error->message});
 
     HttpOptions patient;

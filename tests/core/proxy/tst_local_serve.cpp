@@ -9,6 +9,7 @@
 #include "support/proxy_address.h"
 #include "support/test_env.h"
 
+#include "catalogue/failure_toast.h"
 #include "core/hls/parser_m3u8.h"
 #include "core/proxy/local_serve.h"
 #include "core/runtime/deployment.h"
@@ -181,10 +182,16 @@ TEST_F(LocalServeTest, DownloadFailuresTellTheUser) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.url.toStdString());
         Toast::instance()->clearHistory();
-        EXPECT_FALSE(QCoro::waitFor(ParserM3u8::parserM3u8(c.url, true)).ok());
+        const M3u8Result download = QCoro::waitFor(ParserM3u8::parserM3u8(c.url, true));
+        EXPECT_FALSE(download.ok());
+        EXPECT_EQ(download.toastText, c.toast);
+        EXPECT_TRUE(toasts().isEmpty()); // the parser itself shows nothing
+        withFailureToast(download); // what the download screen does with it
         EXPECT_EQ(toasts(), QStringList{c.toast});
-        EXPECT_FALSE(QCoro::waitFor(ParserM3u8::parserM3u8(c.url, false)).ok());
-        EXPECT_EQ(toasts(), QStringList{c.toast}); // nothing more without isDownload
+        EXPECT_EQ(Toast::instance()->history().last().milliseconds, 2000);
+        const M3u8Result proxied = QCoro::waitFor(ParserM3u8::parserM3u8(c.url, false));
+        EXPECT_FALSE(proxied.ok());
+        EXPECT_TRUE(proxied.toastText.isEmpty()); // nothing to tell without isDownload
     }
     EXPECT_TRUE(QCoro::waitFor(ParserM3u8::parserM3u8(programUrl("masterdup"), true)).ok());
 }

@@ -496,8 +496,13 @@ TEST_F(DownloadTest, CreationFailuresTellTheUserAndLeaveNothingQueued) {
             task = add(cs.url);
         }
         EXPECT_FALSE(task);
-        ASSERT_FALSE(Toast::instance()->history().isEmpty());
-        EXPECT_TRUE(Toast::instance()->history().last().text.startsWith(cs.toast)) << Toast::instance()->history().last().text.toStdString();
+        QStringList toasts;
+        for (const auto &r : Toast::instance()->history())
+            if (r.kind == QLatin1String("toast")) toasts << r.text;
+        // One toast; the key case first shows the failed key fetch itself.
+        ASSERT_EQ(toasts.size(), cs.parse ? 2 : 1) << toasts.join(" | ").toStdString();
+        if (cs.parse) EXPECT_TRUE(toasts.first().startsWith("请求失败：服务器返回 404")) << toasts.first().toStdString();
+        EXPECT_TRUE(toasts.last().startsWith(cs.toast)) << toasts.last().toStdString();
         EXPECT_FALSE(c->allLoadValue(cs.url));
         EXPECT_TRUE(c->videoWaitList().isEmpty());
         EXPECT_TRUE(c->videoLoadSet().isEmpty());

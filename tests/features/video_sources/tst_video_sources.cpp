@@ -259,11 +259,24 @@ TEST_F(VideoSourcesTest, TextThatIsNotAListOfSourcesChangesNothing) {
         EXPECT_EQ(controller->successCount(), 1);
         EXPECT_EQ(controller->errorCount(), 1);
     }
-    // Through a link: an object, a failed fetch, an address that is not http.
-    for (const QString &link : {site("/sources/bad.json"), site("/test/status/404"), QStringLiteral("file:///etc/passwd")}) {
+    // Through a link: an object, a failed fetch, an address that is not http. A failed fetch
+    // first shows its own failure (the controller asked for it), then the parse failure.
+    const struct {
+        QString link;
+        QString fetchFailure; // the start of the first toast; "" = none
+    } links[] = {
+        {site("/sources/bad.json"), ""},
+        {site("/test/status/404"), "请求失败：服务器返回 404"},
+        {"file:///etc/passwd", "不支持的地址（只支持 http 和 https）：file:///etc/passwd"},
+    };
+    for (const auto &l : links) {
+        SCOPED_TRACE(l.link.toStdString());
         Toast::instance()->clearHistory();
-        EXPECT_FALSE(finish(controller->addGroupSources(link))) << link.toStdString();
-        EXPECT_EQ(toastTexts(QStringLiteral("toast")).last(), "解析失败～") << link.toStdString();
+        EXPECT_FALSE(finish(controller->addGroupSources(l.link)));
+        const QStringList toasts = toastTexts(QStringLiteral("toast"));
+        ASSERT_EQ(toasts.size(), l.fetchFailure.isEmpty() ? 1 : 2) << toasts.join(" | ").toStdString();
+        if (!l.fetchFailure.isEmpty()) EXPECT_TRUE(toasts.first().startsWith(l.fetchFailure)) << toasts.first().toStdString();
+        EXPECT_EQ(toasts.last(), "解析失败～");
         EXPECT_EQ(states(controller), before);
     }
 }
