@@ -1,0 +1,87 @@
+// Bookkeeping cost per stored segment of a download task, in µs, for a 100-segment and a
+// 2,000-segment task, and their ratio (goal: flat, the large task within 1.5x of the small one).
+//
+// What is timed is what the engine does for its store each time a running task takes its next
+// segment: the segment leaves the task's list and the task's progress is saved, on the real
+// SQLite store in a temporary folder, with real TaskInfo records (addresses, IVs and file names
+// as the demo site's playlists give them). Four other tasks of 300 segments sit in the queues as
+// they would on a busy download screen. No network: the segments are never fetched.
+//
+// usage: bench_downloads_bookkeeping [--rounds 5]
+
+#include "app/records/record_types.h"
+#include "common/bench_util.h"
+#include "core/runtime/app_paths.h"
+#include "core/runtime/controller_registry.h"
+#include "core/store/f_strorage.h"
+#include "features/download/down_load_controller.h"
+#include "features/download/download_boxes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+TaskInfo makeTask(const QString &tag, int segments) {
+    const QString base = QStringLiteral("http://127.0.0.1:8080/hls/enc/%1/").arg(tag);
+    TaskInfo t(segments, base + QStringLiteral("key.key"), base + QStringLiteral("index.m3u8"), QStringLiteral("演示片 ") + tag,
+               QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f0"));
+    for (int i = 0; i < segments; ++i) {
+        const QString name = QStringLiteral("seg%1").arg(i, 5, 10, QChar(u'0'));
+        t.waitList.append(TSInfo{base + name + QStringLiteral(".ts"), QStringLiteral("0x%1").arg(i, 32, 16, QChar(u'0')), name});
+    }
+    return t;
+}
+
+// The saving path of one stored segment: the task takes its next segment and its progress is
+// saved.
+void storeNextSegment(DownLoadController *c, const TaskInfoPtr &task) {
+    task->currentTS = task->waitList.takeFirst();
+    c->saveVideoLoadList();
+    c->saveVideoWaitList();
+}
+
+// µs per segment over a whole task of `segments` segments, in a fresh store.
+double perSegmentUs(int segments, int round) {
+    QTemporaryDir dir;
+    AppPaths::initialise(dir.path());
+    FDatabase::instance().setDefaultDirectory(dir.path());
+    QList<TaskInfo> others;
+    for (int i = 0; i < 4; ++i) others << makeTask(QStringLiteral("o%1-%2").arg(round).arg(i), 300);
+    FStrorage::videoWaitBox().replaceAllRecords(QList<TaskInfo>{makeTask(QStringLiteral("t%1").arg(round), segments)} + others);
+    auto *c = getOrPutController<DownLoadController>();
+    const TaskInfoPtr task = c->videoWaitList().first();
+
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < segments; ++i) storeNextSegment(c, task);
+    const double us = timer.nsecsElapsed() / 1e3 / segments;
+
+    ControllerRegistry::instance().removeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    FDatabase::instance().close();
+    return us;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const int rounds = std::max(1, bench::intOption(app.arguments(), QStringLiteral("--rounds"), 5));
+    registerRecordTypes();
+    std::vector<double> small, large;
+    for (int r = 0; r < rounds; ++r) {
+        small.push_back(perSegmentUs(100, r));
+        large.push_back(perSegmentUs(2000, r));
+    }
+    const double s = bench::median(small), l = bench::median(large);
+    std::printf("bookkeeping per stored segment (%d rounds, medians; four 300-segment tasks queued beside):\n", rounds);
+    std::printf("  100-segment task:   %9.1f us/segment\n", s);
+    std::printf("  2000-segment task:  %9.1f us/segment\n", l);
+    std::printf("  ratio 2000/100:     %9.2f (goal <= 1.5)\n", l / s);
+    return 0;
+}
