@@ -4,8 +4,8 @@
 // What is timed is what the engine does for its store each time a running task takes its next
 // segment: the segment leaves the task's list and the task's progress is saved, on the real
 // SQLite store in a temporary folder, with real TaskInfo records (addresses, IVs and file names
-// as the demo site's playlists give them). Four other tasks of 300 segments sit in the queues as
-// they would on a busy download screen. No network: the segments are never fetched.
+// as the demo site's playlists give them): the task alone, and with four other tasks of 300
+// segments in the queues as on a busy download screen. No network: the segments are never fetched.
 //
 // usage: bench_downloads_bookkeeping [--rounds 5]
 
@@ -46,12 +46,12 @@ void storeNextSegment(DownLoadController *c, const TaskInfoPtr &task) {
 }
 
 // µs per segment over a whole task of `segments` segments, in a fresh store.
-double perSegmentUs(int segments, int round) {
+double perSegmentUs(int segments, int otherTasks, int round) {
     QTemporaryDir dir;
     AppPaths::initialise(dir.path());
     FDatabase::instance().setDefaultDirectory(dir.path());
     QList<TaskInfo> others;
-    for (int i = 0; i < 4; ++i) others << makeTask(QStringLiteral("o%1-%2").arg(round).arg(i), 300);
+    for (int i = 0; i < otherTasks; ++i) others << makeTask(QStringLiteral("o%1-%2").arg(round).arg(i), 300);
     FStrorage::videoWaitBox().replaceAllRecords(QList<TaskInfo>{makeTask(QStringLiteral("t%1").arg(round), segments)} + others);
     auto *c = getOrPutController<DownLoadController>();
     const TaskInfoPtr task = c->videoWaitList().first();
@@ -73,15 +73,18 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int rounds = std::max(1, bench::intOption(app.arguments(), QStringLiteral("--rounds"), 5));
     registerRecordTypes();
-    std::vector<double> small, large;
-    for (int r = 0; r < rounds; ++r) {
-        small.push_back(perSegmentUs(100, r));
-        large.push_back(perSegmentUs(2000, r));
+    std::printf("bookkeeping per stored segment (%d rounds, medians)\n", rounds);
+    for (const int others : {0, 4}) {
+        std::vector<double> small, large;
+        for (int r = 0; r < rounds; ++r) {
+            small.push_back(perSegmentUs(100, others, r));
+            large.push_back(perSegmentUs(2000, others, r));
+        }
+        const double s = bench::median(small), l = bench::median(large);
+        std::printf("%s:\n", others ? "with four 300-segment tasks queued beside" : "the task alone");
+        std::printf("  100-segment task:   %9.1f us/segment\n", s);
+        std::printf("  2000-segment task:  %9.1f us/segment\n", l);
+        std::printf("  ratio 2000/100:     %9.2f (goal <= 1.5)\n", l / s);
     }
-    const double s = bench::median(small), l = bench::median(large);
-    std::printf("bookkeeping per stored segment (%d rounds, medians; four 300-segment tasks queued beside):\n", rounds);
-    std::printf("  100-segment task:   %9.1f us/segment\n", s);
-    std::printf("  2000-segment task:  %9.1f us/segment\n", l);
-    std::printf("  ratio 2000/100:     %9.2f (goal <= 1.5)\n", l / s);
     return 0;
 }
