@@ -12,10 +12,9 @@
 #include "app/records/record_types.h"
 #include "common/bench_util.h"
 #include "core/runtime/app_paths.h"
-#include "core/runtime/controller_registry.h"
 #include "core/store/f_strorage.h"
-#include "features/download/down_load_controller.h"
 #include "features/download/download_boxes.h"
+#include "features/download/download_queue_store.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -37,12 +36,11 @@ TaskInfo makeTask(const QString &tag, int segments) {
     return t;
 }
 
-// The saving path of one stored segment: the task takes its next segment and its progress is
-// saved.
-void storeNextSegment(DownLoadController *c, const TaskInfoPtr &task) {
+// The saving path of one stored segment (DownLoadController::startTaskInfo): the running task
+// takes its next segment and its progress is saved.
+void storeNextSegment(DownloadQueueStore &store, const QList<TaskInfoPtr> &running, const TaskInfoPtr &task) {
     task->currentTS = task->waitList.takeFirst();
-    c->saveVideoLoadList();
-    c->saveVideoWaitList();
+    store.saveProgress(running, task);
 }
 
 // µs per segment over a whole task of `segments` segments, in a fresh store.
@@ -50,19 +48,20 @@ double perSegmentUs(int segments, int otherTasks, int round) {
     QTemporaryDir dir;
     AppPaths::initialise(dir.path());
     FDatabase::instance().setDefaultDirectory(dir.path());
-    QList<TaskInfo> others;
-    for (int i = 0; i < otherTasks; ++i) others << makeTask(QStringLiteral("o%1-%2").arg(round).arg(i), 300);
-    FStrorage::videoWaitBox().replaceAllRecords(QList<TaskInfo>{makeTask(QStringLiteral("t%1").arg(round), segments)} + others);
-    auto *c = getOrPutController<DownLoadController>();
-    const TaskInfoPtr task = c->videoWaitList().first();
+    QList<TaskInfoPtr> others;
+    for (int i = 0; i < otherTasks; ++i) others << std::make_shared<TaskInfo>(makeTask(QStringLiteral("o%1-%2").arg(round).arg(i), 300));
+    const TaskInfoPtr task = std::make_shared<TaskInfo>(makeTask(QStringLiteral("t%1").arg(round), segments));
+    task->state = TaskInfoState::downloading;
+    const QList<TaskInfoPtr> running{task};
+    DownloadQueueStore store;
+    store.saveRunning(running);
+    store.saveWaiting(others);
 
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < segments; ++i) storeNextSegment(c, task);
+    for (int i = 0; i < segments; ++i) storeNextSegment(store, running, task);
     const double us = timer.nsecsElapsed() / 1e3 / segments;
 
-    ControllerRegistry::instance().removeAll();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     FDatabase::instance().close();
     return us;
 }
