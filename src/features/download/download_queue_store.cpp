@@ -84,7 +84,16 @@ void DownloadQueueStore::rewrite(FBox &box, const QList<TaskInfoPtr> &tasks) {
     }
 }
 
-void DownloadQueueStore::saveRunning(const QList<TaskInfoPtr> &tasks) { rewrite(FStrorage::videoLoadBox(), tasks); }
+void DownloadQueueStore::saveRunning(const QList<TaskInfoPtr> &tasks) {
+    rewrite(FStrorage::videoLoadBox(), tasks);
+    // Only running tasks have progress entries: those of tasks that finished or went are spent.
+    FBox &progress = FStrorage::loadProgressBox();
+    for (int i = progress.length() - 1; i >= 0; --i) {
+        const std::optional<QString> key = progress.keyAt(i);
+        const bool running = key && std::any_of(tasks.begin(), tasks.end(), [&](const TaskInfoPtr &t) { return t->urlMD5 == *key; });
+        if (!running) progress.deleteAt(i);
+    }
+}
 
 void DownloadQueueStore::saveWaiting(const QList<TaskInfoPtr> &tasks) { rewrite(FStrorage::videoWaitBox(), tasks); }
 

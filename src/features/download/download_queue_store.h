@@ -42,10 +42,10 @@ public:
     void saveProgress(const QList<TaskInfoPtr> &running, const TaskInfoPtr &task);
 
     // A stored record is brought up to date once the task has taken this many segments past it
-    // (a quarter of the record's list, at least kMinCheckpoint): the writes stay a fixed cost per
-    // segment whatever the length of the task.
-    static constexpr int kMinCheckpoint = 32;
-    static int checkpointAfter(int storedCount) { return std::max(kMinCheckpoint, storedCount / 4); }
+    // (half of the record's list, at least kMinCheckpoint): the records written add up to about
+    // the task's length once, so the cost per segment stays flat whatever the length of the task.
+    static constexpr int kMinCheckpoint = 64;
+    static int checkpointAfter(int storedCount) { return std::max(kMinCheckpoint, storedCount / 2); }
 
     // The progress entry of a task: its current segment and the number of segments after it.
     static Json progressEntry(const TaskInfo &task);

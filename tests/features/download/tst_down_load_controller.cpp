@@ -474,6 +474,7 @@ TEST_F(DownloadTest, ARunningTasksProgressIsSavedForItAloneAndReadsBackAfterARes
     ASSERT_EQ(files.size(), 6);
     for (const QString &f : files) EXPECT_EQ(readAll(tsFolder(slow) + "/" + f), fetchBytes(DemoSite::shared().url("/hls/media/" + f)));
     EXPECT_EQ(FStrorage::allLoadBox().getAt(0)[slow.m3u8Url.toStdString()], slow.name.toStdString());
+    EXPECT_FALSE(FStrorage::loadProgressBox().containsKey(slow.urlMD5)); // its progress entry is spent
 }
 
 TEST_F(DownloadTest, CompareFileRemovesOnlyStraysAndOnlyWhenCountsDiffer) {

@@ -33,7 +33,8 @@ TEST(DownloadQueueStore, OneTasksProgressSurvivesARestartAndLeavesTheOtherRecord
     // How many segments the 120-segment task takes before the restart: before, at and past the
     // first point where its own record is brought up to date, and up to its last segment.
     const int checkpoint = DownloadQueueStore::checkpointAfter(120);
-    for (const int taken : {1, 2, checkpoint - 1, checkpoint, checkpoint + 1, 2 * checkpoint + 3, 119}) {
+    ASSERT_LT(checkpoint + 1, 100);
+    for (const int taken : {1, 2, checkpoint - 1, checkpoint, checkpoint + 1, 100, 119}) {
         SCOPED_TRACE(taken);
         TestEnv env;
         const TaskInfoPtr other = makeTask("other", 10), task = makeTask("task", 120), waiting = makeTask("waiting", 7);
