@@ -217,14 +217,11 @@ double decryptionSeconds(const QString &dir, const QString &scratch) {
         const QString path = scratch + "/" + name + ".ts";
         QFile::remove(path);
         QFile::copy(dir + "/" + name + ".ts", path);
-        TaskInfo task(1, "k", "http://h/index.m3u8", "n", "0f1e2d3c4b5a69788796a5b4c3d2e1f0");
-        task.currentTS = TSInfo{"u", QString::number(i, 16), name};
-        Json message = Json::object();
-        message["taskInfo"] = json::dump(task.toJson()).toStdString();
-        message["tsFilePath"] = json::str(path);
+        const SegmentDecryption job{*_hexToBytes("0f1e2d3c4b5a69788796a5b4c3d2e1f0"),
+                                    *_generateIVForSegment(std::optional<QString>(QString::number(i, 16))), path};
         QElapsedTimer t;
         t.start();
-        if (!_decryptInBackground(message)) return -1;
+        if (!_decryptInBackground(job)) return -1;
         total += t.nsecsElapsed() / 1e9;
     }
     return total;

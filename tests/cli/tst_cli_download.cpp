@@ -1,6 +1,6 @@
 // mivo-cli download ... as separate processes against the demo site: add, list, run with its
-// progress lines, path and delete across runs, and a run killed in the middle that reads back as
-// the queues say and keeps every finished segment.
+// progress lines, path and delete across runs, and runs killed in the middle (after one, three or
+// five segments) that read back as far as they got and keep every finished segment.
 
 #include "support/cli_test.h"
 #include "support/demo_site.h"
@@ -142,4 +142,60 @@ TEST_F(CliDownload, KilledInTheMiddleAndStartedAgain) {
     EXPECT_EQ(done["allLoadMap"][second.toStdString()], "乙 2");
     expectClips(folder("甲 1", first) + "/ts", 6);
     expectClips(folder("乙 2", second) + "/ts", 6);
+}
+
+TEST_F(CliDownload, AKillAtAnySegmentReadsBackWithNothingLost) {
+    const QString program = QStringLiteral(MIVO_BUILD_DIR "/src/mivo-cli");
+    for (const int seen : {1, 3, 5}) {
+        SCOPED_TRACE(seen);
+        const QString url = episode("enc", QStringLiteral("slow300-kill%1").arg(seen));
+        const QString name = QStringLiteral("丙 %1").arg(seen);
+        ok({"download", "add", url, "--video", "丙", "--episode", QString::number(seen)});
+        // The segments of the local playlist, in order.
+        QStringList segments;
+        for (const QString &line : QString::fromUtf8(readAll(folder(name, url) + "/index.m3u8")).split(u'\n'))
+            if (line.startsWith("ts/")) segments << line.mid(3);
+        ASSERT_EQ(segments.size(), 6);
+
+        QProcess run;
+        run.setProgram(program);
+        run.setArguments({"--data-dir", m_dir.filePath("data"), "--deployment", m_dir.filePath("deployment.json"), "download", "run"});
+        run.start();
+        ASSERT_TRUE(run.waitForStarted(5000));
+        QByteArray err;
+        const bool progressed = waitUntil(
+            [&] {
+                err += run.readAllStandardError();
+                return err.count((name + ": ").toUtf8()) >= seen;
+            },
+            20000);
+        run.kill();
+        run.waitForFinished(5000);
+        ASSERT_TRUE(progressed) << err.toStdString();
+
+        // Read back not started, at least as far as the lines said, and every segment is either
+        // stored whole or still to fetch (current or waiting).
+        const Json list = ok({"download", "list"});
+        const Json *task = nullptr;
+        for (const Json &t : list["videoWaitList"])
+            if (json::toQString(t["m3u8Url"].get<std::string>()) == url) task = &t;
+        ASSERT_TRUE(task);
+        EXPECT_EQ((*task)["state"], "unStart");
+        EXPECT_LE((*task)["waitList"].size(), size_t(6 - seen));
+        QStringList toFetch;
+        for (const Json &ts : (*task)["waitList"]) toFetch << json::toQString(ts["fileName"].get<std::string>()) + ".ts";
+        if (!(*task)["currentTS"].is_null()) toFetch << json::toQString((*task)["currentTS"]["fileName"].get<std::string>()) + ".ts";
+        const QStringList stored = QDir(folder(name, url) + "/ts").entryList(QDir::Files);
+        EXPECT_GE(stored.size(), seen);
+        for (const QString &segment : segments) EXPECT_TRUE(stored.contains(segment) || toFetch.contains(segment)) << segment.toStdString();
+        expectClips(folder(name, url) + "/ts", int(stored.size()));
+    }
+
+    const CliRun rest = cli({"download", "run"});
+    EXPECT_EQ(rest.code, 0) << rest.err.toStdString();
+    for (const int seen : {1, 3, 5}) {
+        const QString url = episode("enc", QStringLiteral("slow300-kill%1").arg(seen));
+        EXPECT_EQ(json::toQString(parse(rest.out)["allLoadMap"][url.toStdString()].get<std::string>()), QStringLiteral("丙 %1").arg(seen));
+        expectClips(folder(QStringLiteral("丙 %1").arg(seen), url) + "/ts", 6);
+    }
 }

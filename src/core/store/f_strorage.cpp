@@ -530,6 +530,16 @@ void FBox::replaceAll(const QList<Json> &values, const QString &type) {
     m_keys.clear();
 }
 
+void FBox::replaceAt(int index, const Json &value, const QString &type) {
+    getAt(index);
+    Entry &e = m_entries[size_t(index)];
+    const QString t = checkedType(type, value);
+    Stmt q(m_db->handle(), "UPDATE entries SET type = ?3, value = ?4 WHERE box = ?1 AND seq = ?2");
+    q.bind(1, m_name).bind(2, e.seq).bind(3, t).bindBlob(4, json::dump(value)).run();
+    e.type = t;
+    e.value = value;
+}
+
 void FBox::quarantineAt(int index, const QString &reason) {
     getAt(index);
     const qint64 seq = m_entries[size_t(index)].seq;

@@ -68,6 +68,9 @@ public:
     void clear();
     // Clear, then add all, as one transaction: a crash leaves the old list or the new one.
     void replaceAll(const QList<Json> &values, const QString &type = {});
+    // Replaces the value of the entry at index in place: its position and key stay. Throws
+    // StorageError("Index out of range") outside the box.
+    void replaceAt(int index, const Json &value, const QString &type = {});
 
     // Records of registered types.
     template <class T> void putRecord(const QString &key, const T &record) { put(key, record.toJson(), T::typeName()); }

@@ -8,12 +8,11 @@
 #include "core/runtime/toast.h"
 #include "core/store/f_file.h"
 #include "core/store/f_strorage.h"
-#include "features/download/download_boxes.h"
+#include "features/download/download_layout.h"
 #include "features/setting/setting_controller.h"
 
 #include <QFile>
 #include <QPointer>
-#include <QSaveFile>
 
 DownLoadController::DownLoadController() = default;
 DownLoadController::~DownLoadController() = default;
@@ -29,7 +28,7 @@ void DownLoadController::onClose() {
     // Transfers of this controller's tasks stop without events: the queues were saved with every
     // change, so the next run reads them back as they are.
     DownloadManager &manager = DownloadManager::instance();
-    for (const TaskInfoPtr &task : std::as_const(m_videoLoadSet))
+    for (const TaskInfoPtr &task : m_queue.running())
         if (task->currentTS) manager.forget(task->currentTS->url);
 }
 
@@ -63,55 +62,33 @@ void DownLoadController::setAllLoadValue(const QString &url, const QString &valu
         if (entry.first != url) continue;
         if (entry.second == value) return;
         entry.second = value;
+        m_allLoadMapDirty = true;
         Q_EMIT allLoadMapChanged();
         return;
     }
     m_allLoadMap.append({url, value});
+    m_allLoadMapDirty = true;
     Q_EMIT allLoadMapChanged();
 }
 
-bool DownLoadController::containsTask(const QList<TaskInfoPtr> &list, const TaskInfoPtr &task) {
-    return std::any_of(list.begin(), list.end(), [&](const TaskInfoPtr &t) { return *t == *task; });
-}
-
-void DownLoadController::removeTask(QList<TaskInfoPtr> &list, const TaskInfoPtr &task) {
-    list.removeIf([&](const TaskInfoPtr &t) { return *t == *task; });
-}
-
-TaskInfoPtr DownLoadController::findTask(const QString &m3u8Url) const {
-    for (const auto *list : {&m_videoLoadSet, &m_videoWaitList})
-        for (const TaskInfoPtr &t : *list)
-            if (t->m3u8Url == m3u8Url) return t;
-    return nullptr;
-}
+TaskInfoPtr DownLoadController::findTask(const QString &m3u8Url) const { return m_queue.find(m3u8Url); }
 
 void DownLoadController::readLocalData() {
     // Tasks that were running when the last run ended are queued first; none resumes by itself.
-    m_videoLoadSet.clear();
-    m_videoWaitList.clear();
-    for (FBox *box : {&FStrorage::videoLoadBox(), &FStrorage::videoWaitBox()})
-        for (const TaskInfo &t : box->readRecords<TaskInfo>()) {
-            auto task = std::make_shared<TaskInfo>(t);
-            if (!containsTask(m_videoWaitList, task)) m_videoWaitList.append(task);
-        }
+    QList<TaskInfoPtr> tasks;
+    for (TaskInfo &t : m_store.readTasks()) tasks.append(std::make_shared<TaskInfo>(std::move(t)));
+    m_queue.reset(tasks);
     m_allLoadMap.clear();
-    for (const TaskInfoPtr &t : std::as_const(m_videoWaitList)) m_allLoadMap.append({t->m3u8Url, QString()});
-    FBox &mapBox = FStrorage::allLoadBox();
-    if (mapBox.isNotEmpty() && mapBox.getAt(0).is_object()) {
-        for (auto it = mapBox.getAt(0).begin(); it != mapBox.getAt(0).end(); ++it) {
-            const QString value = it.value().is_string() ? json::toQString(it.value().get_ref<const std::string &>())
-                                  : it.value().is_null() ? QString()
-                                                         : json::dumpString(it.value());
-            if (value.isEmpty()) continue; // "" overrides nothing
-            const QString url = json::toQString(it.key());
-            bool found = false;
-            for (auto &entry : m_allLoadMap)
-                if (entry.first == url) {
-                    entry.second = value;
-                    found = true;
-                }
-            if (!found) m_allLoadMap.append({url, value});
-        }
+    for (const TaskInfoPtr &t : m_queue.waiting()) m_allLoadMap.append({t->m3u8Url, QString()});
+    // A finished download overrides the "" of its task; "" overrides nothing.
+    for (const auto &[url, value] : DownloadQueueStore::readFinished()) {
+        bool found = false;
+        for (auto &entry : m_allLoadMap)
+            if (entry.first == url) {
+                entry.second = value;
+                found = true;
+            }
+        if (!found) m_allLoadMap.append({url, value});
     }
     Q_EMIT videoLoadSetChanged();
     Q_EMIT videoWaitListChanged();
@@ -120,23 +97,25 @@ void DownLoadController::readLocalData() {
 }
 
 void DownLoadController::saveVideoWaitList() {
-    QList<TaskInfo> records;
-    for (const TaskInfoPtr &t : std::as_const(m_videoWaitList)) records.append(*t);
-    FStrorage::videoWaitBox().replaceAllRecords(records);
+    m_store.saveWaiting(m_queue.waiting());
     Q_EMIT videoWaitListChanged();
 }
 
 void DownLoadController::saveVideoLoadList() {
-    QList<TaskInfo> records;
-    for (const TaskInfoPtr &t : std::as_const(m_videoLoadSet)) records.append(*t);
-    FStrorage::videoLoadBox().replaceAllRecords(records);
+    m_store.saveRunning(m_queue.running());
     Q_EMIT videoLoadSetChanged();
 }
 
 void DownLoadController::saveAllLoadMap() {
-    Json map = Json::object();
-    for (const auto &[url, value] : std::as_const(m_allLoadMap)) map[json::toStd(url)] = json::str(value);
-    FStrorage::allLoadBox().replaceAll({map});
+    DownloadQueueStore::saveMap(m_allLoadMap);
+    m_allLoadMapDirty = false;
+}
+
+void DownLoadController::saveTaskProgress(const TaskInfoPtr &task) {
+    m_store.saveProgress(m_queue.running(), task);
+    // Observers redraw the task's progress (the lists themselves did not change).
+    Q_EMIT videoLoadSetChanged();
+    Q_EMIT videoWaitListChanged();
 }
 
 void DownLoadController::removeUrl(const QString &url) {
@@ -152,13 +131,13 @@ QVariantMap DownLoadController::allLoadMapValue() const {
 
 QVariantList DownLoadController::videoLoadSetValue() const {
     QVariantList out;
-    for (const TaskInfoPtr &t : m_videoLoadSet) out.append(QVariant::fromValue(*t));
+    for (const TaskInfoPtr &t : m_queue.running()) out.append(QVariant::fromValue(*t));
     return out;
 }
 
 QVariantList DownLoadController::videoWaitListValue() const {
     QVariantList out;
-    for (const TaskInfoPtr &t : m_videoWaitList) out.append(QVariant::fromValue(*t));
+    for (const TaskInfoPtr &t : m_queue.waiting()) out.append(QVariant::fromValue(*t));
     return out;
 }
 
@@ -208,7 +187,7 @@ QCoro::Task<TaskInfoPtr> DownLoadController::createVideoTaskInfo(SingleVideoMode
         if (filterAd && !filter.keep(segment.url)) continue;
         TSInfo ts;
         ts.url = ParserM3u8::absoluteSegmentUrl(playlist, segment);
-        ts.fileName = safeFileName(getEndTrueUrl(ts.url).remove(QStringLiteral(".ts")));
+        ts.fileName = DownloadLayout::safeFileName(getEndTrueUrl(ts.url).remove(QStringLiteral(".ts")));
         ts.iv = segment.iv;
         segments.append(ts);
         text += QStringLiteral("\n#EXTINF:") + ParserM3u8::durationText(segment.durationUs) + QStringLiteral(",\nts/") +
@@ -221,14 +200,7 @@ QCoro::Task<TaskInfoPtr> DownLoadController::createVideoTaskInfo(SingleVideoMode
     task->waitList = segments;
 
     // The local playlist, written whole (a temporary file renamed into place).
-    const QString path = getVideoLocalM3u8Url(name, episode.url);
-    bool written = createFile(path);
-    if (written) {
-        QSaveFile file(path);
-        const QByteArray bytes = text.toUtf8();
-        written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    }
-    if (!written) {
+    if (!DownloadLayout::writeLocalPlaylist(getVideoLocalM3u8Url(name, episode.url), text)) {
         Toast::showTopToast(QStringLiteral("创建文件失败～"));
         removeUrl(episode.url);
         co_return TaskInfoPtr{};
@@ -244,11 +216,11 @@ QCoro::Task<TaskInfoPtr> DownLoadController::createVideoTaskInfo(SingleVideoMode
         removeUrl(episode.url);
         co_return TaskInfoPtr{};
     }
-    if (containsTask(m_videoWaitList, task) || containsTask(m_videoLoadSet, task)) {
+    if (m_queue.contains(task)) {
         startLoadMax();
         co_return findTask(episode.url);
     }
-    m_videoWaitList.append(task);
+    m_queue.enqueue(task);
     startLoadMax();
     co_return task;
 }
@@ -256,21 +228,11 @@ QCoro::Task<TaskInfoPtr> DownLoadController::createVideoTaskInfo(SingleVideoMode
 // ---------------------------------------------------------------- the engine
 
 void DownLoadController::startLoadMax() {
-    QList<TaskInfoPtr> started;
-    for (qsizetype i = 0; i < m_videoWaitList.size() && m_videoLoadSet.size() < m_maxLoadCount;) {
-        const TaskInfoPtr task = m_videoWaitList[i];
-        if (task->state != TaskInfoState::wait) {
-            ++i; // other states keep their place
-            continue;
-        }
-        m_videoLoadSet.append(task);
-        m_videoWaitList.removeAt(i);
-        task->state = TaskInfoState::downloading;
-        started.append(task);
-    }
+    const QList<TaskInfoPtr> started = m_queue.startWaiting(m_maxLoadCount);
     saveVideoLoadList();
     saveVideoWaitList();
-    saveAllLoadMap();
+    // The map changes when a task is created, finishes or goes: not with a task's progress.
+    if (m_allLoadMapDirty) saveAllLoadMap();
     for (const TaskInfoPtr &task : std::as_const(started)) startTaskInfo(task);
 }
 
@@ -281,8 +243,7 @@ void DownLoadController::startTaskInfo(const TaskInfoPtr &task) {
     if (m_decoding.contains(task.get())) return;
     if (!task->currentTS) {
         if (task->waitList.isEmpty()) {
-            removeTask(m_videoLoadSet, task);
-            removeTask(m_videoWaitList, task);
+            m_queue.remove(task);
             task->state = TaskInfoState::finish;
             setAllLoadValue(task->m3u8Url, task->name);
             saveAllLoadMap();
@@ -291,14 +252,13 @@ void DownLoadController::startTaskInfo(const TaskInfoPtr &task) {
             return;
         }
         task->currentTS = task->waitList.takeFirst();
-        // The stored records carry the progress.
-        saveVideoLoadList();
-        saveVideoWaitList();
+        // The stored record (with its progress entry) carries the progress.
+        saveTaskProgress(task);
     }
     const TSInfo ts = *task->currentTS;
     const QString tempFolder = getVideoCateroyPath(*task, true);
     const QString tsFolder = getVideoCateroyPath(*task, false);
-    const QString fileName = safeFileName(ts.fileName) + QStringLiteral(".ts");
+    const QString fileName = DownloadLayout::safeFileName(ts.fileName) + QStringLiteral(".ts");
 
     DownloadManager &manager = DownloadManager::instance();
     if (manager.hasTask(ts.url)) manager.detachHandlers(ts.url);
@@ -378,7 +338,7 @@ void DownLoadController::requeueSegment(const TaskInfoPtr &task, const TSInfo &t
     task->state = state;
     task->currentTS.reset();
     task->waitList.prepend(ts);
-    if (state == TaskInfoState::error) Q_EMIT taskFailed(task->m3u8Url, safeFileName(ts.fileName) + QStringLiteral(".ts"));
+    if (state == TaskInfoState::error) Q_EMIT taskFailed(task->m3u8Url, DownloadLayout::safeFileName(ts.fileName) + QStringLiteral(".ts"));
     changeTaskInfoToWait(task);
 }
 
@@ -389,8 +349,7 @@ void DownLoadController::pasuseLoadTask(const TaskInfoPtr &task) {
 }
 
 void DownLoadController::changeTaskInfoToWait(const TaskInfoPtr &task) {
-    removeTask(m_videoLoadSet, task);
-    if (!containsTask(m_videoWaitList, task)) m_videoWaitList.append(task);
+    m_queue.toWaiting(task);
     startLoadMax();
 }
 
@@ -404,8 +363,7 @@ void DownLoadController::removeTaskInfo(const TaskInfoPtr &task) {
     DownloadManager::instance().pause(url);
     DownloadManager::instance().forget(url);
     removeUrl(task->m3u8Url);
-    removeTask(m_videoLoadSet, task);
-    removeTask(m_videoWaitList, task);
+    m_queue.remove(task);
     spawn(removeVideoData(task->name, task->m3u8Url));
     startLoadMax();
     addRefreshCount(2);

@@ -1,18 +1,18 @@
 #pragma once
-// Downloads: the task queues and the map of known downloads (boxes "vlb", "vwb", "downloadBox"),
-// task creation from an episode (playlist, key, local "index.m3u8"), the engine that runs at most
-// `maxLoadCount` tasks one segment at a time through the download manager and decrypts each
-// segment on a background worker, the download folders on disk and offline playback in the
-// floating player.
+// Downloads: the task queues and the map of known downloads, task creation from an episode
+// (playlist, key, local "index.m3u8"), the engine that runs at most `maxLoadCount` tasks one
+// segment at a time through the download manager and decrypts each segment on a background
+// worker, the download folders on disk and offline playback in the floating player.
 //
-// Disk layout under `mainLocalPath` (the documents folder + "/video"): one folder per download,
-// named by the task's name (made safe as one folder name) directly followed by the MD5 of its
-// playlist address; inside it "index.m3u8", "temp" (the segment being fetched and decrypted) and
-// "ts" (finished, decrypted segments).
+// Its parts: DownloadQueue (the running and waiting lists), DownloadQueueStore (the boxes "vlb",
+// "vwb", "downloadBox" and the per-task progress entries) and DownloadLayout (the folders under
+// `mainLocalPath` and the local playlist).
 
 #include "core/hls/hls_playlist.h"
 #include "core/runtime/async.h"
 #include "core/runtime/controller.h"
+#include "features/download/download_queue.h"
+#include "features/download/download_queue_store.h"
 #include "features/download/task_info.h"
 #include "features/home/float_video_model.h"
 #include "features/video_detail/single_video_model.h"
@@ -44,7 +44,7 @@ class DownLoadController : public FController {
     // The finished downloads sorted by name: {"name", "url"} maps.
     Q_PROPERTY(QVariantList finishedList READ finishedListValue NOTIFY allLoadMapChanged)
 public:
-    using LoadMap = QList<QPair<QString, QString>>; // insertion-ordered map
+    using LoadMap = DownloadQueueStore::LoadMap; // insertion-ordered map
 
     DownLoadController();
     ~DownLoadController() override;
@@ -60,18 +60,22 @@ public:
     void setMaxLoadCount(int count);
     int refreshCount() const { return m_refreshCount; }
     const LoadMap &allLoadMap() const { return m_allLoadMap; }
-    const QList<TaskInfoPtr> &videoLoadSet() const { return m_videoLoadSet; }
-    const QList<TaskInfoPtr> &videoWaitList() const { return m_videoWaitList; }
+    const QList<TaskInfoPtr> &videoLoadSet() const { return m_queue.running(); }
+    const QList<TaskInfoPtr> &videoWaitList() const { return m_queue.waiting(); }
     // The value for an address in allLoadMap, std::nullopt when absent.
     std::optional<QString> allLoadValue(const QString &url) const;
     // The unfinished task of an address (running or queued), or null.
     TaskInfoPtr findTask(const QString &m3u8Url) const;
 
     // ---- queues and boxes (FilesAndPaths)
+    // Every stored task (those of "vlb" first) into the wait list, not started, with its saved
+    // progress; the map from the tasks ("") and the finished downloads of "downloadBox"; saves it.
     void readLocalData();
     void saveVideoWaitList();
     void saveVideoLoadList();
     void saveAllLoadMap();
+    // Saves that a running task took its next segment, for that task alone.
+    void saveTaskProgress(const TaskInfoPtr &task);
     // Removes the address from allLoadMap and saves the map.
     void removeUrl(const QString &url);
 
@@ -87,7 +91,8 @@ public:
     static QString getEndTrueUrl(const QString &url);
 
     // ---- the engine
-    // Starts tasks in state wait, in queue order, while fewer than maxLoadCount run; saves.
+    // Starts tasks in state wait, in queue order, while fewer than maxLoadCount run; saves the
+    // queues, and the map when it changed since it was last saved.
     void startLoadMax();
     // Advances a running task to its next segment, or finishes it.
     void startTaskInfo(const TaskInfoPtr &task);
@@ -159,8 +164,6 @@ private:
     QVariantList finishedListValue() const;
     void setAllLoadValue(const QString &url, const QString &value);
     void addRefreshCount(int delta);
-    static bool containsTask(const QList<TaskInfoPtr> &list, const TaskInfoPtr &task);
-    static void removeTask(QList<TaskInfoPtr> &list, const TaskInfoPtr &task);
 
     // Segment events of the download manager.
     QCoro::Task<void> onSegmentSucceeded(TaskInfoPtr task, TSInfo ts, QString tempFolder, QString tsFolder, QString fileName);
@@ -175,8 +178,10 @@ private:
     int m_maxLoadCount = 5;
     int m_refreshCount = 0;
     LoadMap m_allLoadMap;
-    QList<TaskInfoPtr> m_videoLoadSet;
-    QList<TaskInfoPtr> m_videoWaitList;
+    // allLoadMap changed since it was last saved.
+    bool m_allLoadMapDirty = false;
+    DownloadQueue m_queue;
+    DownloadQueueStore m_store;
     // The tasks whose current segment is being decrypted.
     QSet<const TaskInfo *> m_decoding;
 };

@@ -78,27 +78,17 @@ std::optional<QByteArray> aesCbcDecrypt(const QByteArray &data, const QByteArray
     return out;
 }
 
-bool _decryptInBackground(const Json &message) {
-    try {
-        const TaskInfo task = TaskInfo::fromJson(json::parse(json::toQString(message.at("taskInfo").get<std::string>())));
-        const QString path = json::toQString(message.at("tsFilePath").get<std::string>());
-        const auto key = _hexToBytes(task.encryptionKey);
-        if (!key) return false;
-        const auto iv = _generateIVForSegment(task.currentTS ? task.currentTS->iv : std::nullopt);
-        if (!iv) return false;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite)) return false;
-        const QByteArray cipherText = file.readAll();
-        if (file.error() != QFileDevice::NoError) return false;
-        const auto plain = aesCbcDecrypt(cipherText, *key, *iv);
-        if (!plain) return false; // nothing written: the file is as it was
-        // Overwritten in place: the engine decrypts in the task's temp folder and moves the file
-        // into "ts" only after this returned true, so a half-written file is never taken for a
-        // finished segment (and a rename over the old file made ext4 start writing it back).
-        return file.seek(0) && file.write(*plain) == plain->size() && file.resize(plain->size()) && file.flush();
-    } catch (const std::exception &) {
-        return false;
-    }
+bool _decryptInBackground(const SegmentDecryption &job) {
+    QFile file(job.tsFilePath);
+    if (!file.open(QIODevice::ReadWrite)) return false;
+    const QByteArray cipherText = file.readAll();
+    if (file.error() != QFileDevice::NoError) return false;
+    const auto plain = aesCbcDecrypt(cipherText, job.key, job.iv);
+    if (!plain) return false; // nothing written: the file is as it was
+    // Overwritten in place: the engine decrypts in the task's temp folder and moves the file into
+    // "ts" only after this returned true, so a half-written file is never taken for a finished
+    // segment (and a rename over the old file made ext4 start writing it back).
+    return file.seek(0) && file.write(*plain) == plain->size() && file.resize(plain->size()) && file.flush();
 }
 
 // ---------------------------------------------------------------- TaskInfo (Encrypted)
@@ -122,12 +112,12 @@ QCoro::Task<bool> TaskInfo::getVideoKey() {
 
 QCoro::Task<bool> TaskInfo::decodeTS(QString path) const {
     if (encryptionKey.isEmpty()) co_return true;
-    // The worker gets copies only: the record as JSON text and the path.
-    Json message = Json::object();
-    message["taskInfo"] = json::dump(toJson()).toStdString();
-    message["tsFilePath"] = json::str(path);
+    // The worker gets copies of the key, the IV of the current segment and the path only.
+    const auto key = _hexToBytes(encryptionKey);
+    const auto iv = _generateIVForSegment(currentTS ? currentTS->iv : std::nullopt);
+    if (!key || !iv) co_return false;
     // The future is held in a local: GCC 12 mishandles a lambda temporary inside a co_await
     // expression (its captures are destroyed twice).
-    QFuture<bool> result = QtConcurrent::run(&_decryptInBackground, std::move(message));
+    QFuture<bool> result = QtConcurrent::run(&_decryptInBackground, SegmentDecryption{*key, *iv, path});
     co_return co_await result;
 }

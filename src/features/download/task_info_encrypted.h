@@ -2,8 +2,6 @@
 // Segment decryption of downloads: AES-CBC with PKCS#7 padding (HLS AES-128; 24- and 32-byte keys
 // give AES-192 and AES-256), run on a background worker that gets copies and returns a bool.
 
-#include "core/json/json.h"
-
 #include <QByteArray>
 #include <QString>
 
@@ -23,8 +21,15 @@ std::optional<QByteArray> _generateIVForSegment(const std::optional<QString> &iv
 // 16, 24 or 32 bytes long, an IV that is not 16 bytes, or bad padding.
 std::optional<QByteArray> aesCbcDecrypt(const QByteArray &data, const QByteArray &key, const QByteArray &iv);
 
-// The worker: `message` holds "taskInfo" (the task's record as JSON text, with its currentTS) and
-// "tsFilePath". Decrypts the file with the task's key and the IV of its currentTS and overwrites
-// it with the plaintext. False on any failure; a wrong key, bad padding or an unreadable file leave
-// the file as it was (only a failing write can leave it half-written).
-bool _decryptInBackground(const Json &message);
+// What the decryption worker gets: copies of the task's key bytes, the 16-byte IV of the segment
+// and the segment file's path (a fixed size whatever the length of the task).
+struct SegmentDecryption {
+    QByteArray key;
+    QByteArray iv;
+    QString tsFilePath;
+};
+
+// The worker: decrypts the file with the key and IV and overwrites it with the plaintext. False on
+// any failure; a wrong key, bad padding or an unreadable file leave the file as it was (only a
+// failing write can leave it half-written).
+bool _decryptInBackground(const SegmentDecryption &job);

@@ -2,11 +2,13 @@
 // IV from the media sequence) stored decrypted and equal to the plaintext clips, the local
 // playlist text, the ad filter setting, the queue of five, pause and start again, failures
 // (404 segment, bad key, bad padding, a disk that refuses) that set only their task to error,
-// deletion, the queues after a restart, the folder check, creation failures, offline playback and
-// the download played from disk by mpv.
+// deletion, the queues after a restart (also one that ends in the middle of running tasks, which
+// wrote only their own progress), the folder check, creation failures, offline playback and the
+// download played from disk by mpv.
 
 #include "support/demo_site.h"
 #include "support/mpv_run.h"
+#include "support/store_rows.h"
 #include "support/test_env.h"
 
 #include "core/hls/parser_m3u8.h"
@@ -431,6 +433,48 @@ TEST_F(DownloadTest, ARestartQueuesRunningTasksFirstAllNotStarted) {
     ASSERT_TRUE(c->startTask(a.m3u8Url));
     ASSERT_TRUE(waitUntil([&] { return finished(a.m3u8Url); }, 10000));
     EXPECT_EQ(filesIn(tsFolder(a)).size(), 6);
+}
+
+TEST_F(DownloadTest, ARunningTasksProgressIsSavedForItAloneAndReadsBackAfterARestart) {
+    const TaskInfo slow = plainTask("slow300-progress"), other = plainTask("slow300-beside"), idle = plainTask("idle");
+    queue({slow, other, idle});
+    int stored = 0;
+    QObject::connect(c, &DownLoadController::segmentFinished, c, [&](const QString &url) { stored += url == slow.m3u8Url; });
+    ASSERT_TRUE(c->startTask(slow.m3u8Url));
+    ASSERT_TRUE(c->startTask(other.m3u8Url));
+    ASSERT_EQ(c->videoLoadSet().size(), 2);
+    const QList<StoredRow> load = storedRows("vlb"), wait = storedRows("vwb"), map = storedRows("downloadBox");
+    ASSERT_EQ(load.size(), 2);
+    ASSERT_EQ(wait.size(), 1);
+
+    ASSERT_TRUE(waitUntil([&] { return stored >= 3; }, 15000));
+    // Segments went by in both running tasks: no list and not the map was written again.
+    EXPECT_EQ(storedRows("vlb"), load);
+    EXPECT_EQ(storedRows("vwb"), wait);
+    EXPECT_EQ(storedRows("downloadBox"), map);
+    const Json expected = c->findTask(slow.m3u8Url)->toJson();
+    const Json expectedBeside = c->findTask(other.m3u8Url)->toJson();
+    ASSERT_FALSE(expected["currentTS"].is_null());
+
+    // The process ends without pausing anything: the next run reads both back where they were.
+    env.restart();
+    home = getOrPutController<HomeController>();
+    c = getOrPutController<DownLoadController>();
+    ASSERT_EQ(c->videoWaitList().size(), 3);
+    EXPECT_EQ(c->videoWaitList()[0]->toJson(), expected);
+    EXPECT_EQ(c->videoWaitList()[1]->toJson(), expectedBeside);
+    EXPECT_EQ(c->videoWaitList()[2]->toJson(), idle.toJson());
+    for (const TaskInfoPtr &t : c->videoWaitList()) EXPECT_EQ(t->state, TaskInfoState::unStart);
+    EXPECT_LE(c->videoWaitList()[0]->waitList.size(), 6 - 3);
+
+    // Started again, it goes on from its current segment and ends with every segment whole.
+    ASSERT_TRUE(c->startTask(slow.m3u8Url));
+    ASSERT_TRUE(waitUntil([&] { return finished(slow.m3u8Url); }, 15000));
+    const QStringList files = filesIn(tsFolder(slow));
+    ASSERT_EQ(files.size(), 6);
+    for (const QString &f : files) EXPECT_EQ(readAll(tsFolder(slow) + "/" + f), fetchBytes(DemoSite::shared().url("/hls/media/" + f)));
+    EXPECT_EQ(FStrorage::allLoadBox().getAt(0)[slow.m3u8Url.toStdString()], slow.name.toStdString());
+    EXPECT_FALSE(FStrorage::loadProgressBox().containsKey(slow.urlMD5)); // its progress entry is spent
 }
 
 TEST_F(DownloadTest, CompareFileRemovesOnlyStraysAndOnlyWhenCountsDiffer) {

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <openssl/evp.h>
 
@@ -225,6 +226,41 @@ TEST(Encrypted, DecryptFileInBackground) {
     plainTask.encryptionKey.clear();
     EXPECT_TRUE(QCoro::waitFor(plainTask.decodeTS(path)));
     EXPECT_EQ(readAll(path), cipher);
+}
+
+TEST(Encrypted, TheWorkerDecryptsWithTheKeyAndIvItIsGiven) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("seg.ts");
+    QByteArray plain;
+    for (int i = 0; i < 3000; ++i) plain += char(i * 7 + i / 256);
+    struct Case {
+        const char *what;
+        QByteArray key, iv;
+    };
+    const std::vector<Case> cases{
+        {"AES-128, IV of media sequence 10", QByteArray::fromHex("0f1e2d3c4b5a69788796a5b4c3d2e1f0"), _generateIVForSegment(quint64(10))},
+        {"AES-192, IV attribute", QByteArray(24, '\x5a'), *_generateIVForSegment(std::optional<QString>("0x00112233445566778899aabbccddeeff"))},
+        {"AES-256, IV zero", QByteArray(32, '\x01'), _generateIVForSegment(quint64(0))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray cipher = encrypt(plain, c.key, c.iv);
+        writeAll(path, cipher);
+        // On a worker, as the engine runs it: the job holds copies of the key, the IV and the path.
+        QFuture<bool> done = QtConcurrent::run(&_decryptInBackground, SegmentDecryption{c.key, c.iv, path});
+        EXPECT_TRUE(done.result());
+        EXPECT_EQ(readAll(path), plain);
+
+        // The IV given is the one used: another one changes exactly the first block.
+        writeAll(path, cipher);
+        QByteArray otherIv = c.iv;
+        otherIv[15] = char(otherIv[15] ^ 0x01);
+        EXPECT_TRUE(_decryptInBackground(SegmentDecryption{c.key, otherIv, path}));
+        const QByteArray out = readAll(path);
+        ASSERT_EQ(out.size(), plain.size());
+        EXPECT_NE(out.left(16), plain.left(16));
+        EXPECT_EQ(out.mid(16), plain.mid(16));
+    }
 }
 
 TEST(DownloadPaths, FolderAndFileNamesStayInside) {

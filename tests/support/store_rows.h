@@ -1,0 +1,22 @@
+#pragma once
+// The rows of a box as the database file holds them (read through a connection of its own), to
+// tell which entries a write touched.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <ostream>
+
+struct StoredRow {
+    qint64 seq = 0;   // the entry's sequence number (its position in the box)
+    QByteArray value; // the stored value bytes
+    bool operator==(const StoredRow &) const = default;
+};
+
+inline std::ostream &operator<<(std::ostream &out, const StoredRow &row) {
+    return out << "#" << row.seq << " " << row.value.left(80).toStdString();
+}
+
+// Every row of `box` in the current store's database, in order.
+QList<StoredRow> storedRows(const QString &box);
