@@ -82,8 +82,9 @@ struct Statements {
           load(db, "SELECT seq, key, type, value FROM entries WHERE box = ?1 ORDER BY seq"),
           quarantine(db, "INSERT INTO damaged(box, key, type, value, reason, at) "
                          "SELECT box, key, type, value, ?3, ?4 FROM entries WHERE box = ?1 AND seq = ?2"),
+          replaceValue(db, "UPDATE entries SET type = ?3, value = ?4 WHERE box = ?1 AND seq = ?2"),
           begin(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT"), dataVersion(db, "PRAGMA data_version") {}
-    Stmt insert, moveKey, remove, clear, load, quarantine, begin, commit, dataVersion;
+    Stmt insert, moveKey, remove, clear, load, quarantine, replaceValue, begin, commit, dataVersion;
 };
 
 std::unique_ptr<Statements> g_statements;
@@ -532,12 +533,22 @@ void FBox::replaceAll(const QList<Json> &values, const QString &type) {
 
 void FBox::replaceAt(int index, const Json &value, const QString &type) {
     getAt(index);
-    Entry &e = m_entries[size_t(index)];
-    const QString t = checkedType(type, value);
-    Stmt q(m_db->handle(), "UPDATE entries SET type = ?3, value = ?4 WHERE box = ?1 AND seq = ?2");
-    q.bind(1, m_name).bind(2, e.seq).bind(3, t).bindBlob(4, json::dump(value)).run();
+    // The entry the caller saw is found again by its number after the rows are brought up to date;
+    // the value is copied first, as it may point into the rows the refresh re-reads.
+    const qint64 seq = m_entries[size_t(index)].seq;
+    const Json copy = value;
+    const QString t = checkedType(type, copy);
+    Transaction tx(*m_db, *this);
+    const int i = indexOfSeq(seq);
+    if (i < 0) return;
+    {
+        Use q(g_statements->replaceValue);
+        q->bind(1, m_name).bind(2, seq).bind(3, t).bindBlob(4, json::dump(copy)).run();
+    }
+    tx.commit();
+    Entry &e = m_entries[size_t(i)];
     e.type = t;
-    e.value = value;
+    e.value = copy;
 }
 
 void FBox::quarantineAt(int index, const QString &reason) {
