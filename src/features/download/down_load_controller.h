@@ -13,6 +13,7 @@
 #include "core/hls/hls_playlist.h"
 #include "core/runtime/async.h"
 #include "core/runtime/controller.h"
+#include "core/runtime/controller_registry.h"
 #include "features/download/task_info.h"
 #include "features/home/float_video_model.h"
 #include "features/video_detail/single_video_model.h"
@@ -29,8 +30,6 @@
 
 class DownLoadController : public FController {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("found through the registry")
     Q_PROPERTY(QString mainLocalPath READ mainLocalPath NOTIFY mainLocalPathChanged)
     Q_PROPERTY(bool isDownloadMode READ isDownloadMode WRITE setIsDownloadMode NOTIFY isDownloadModeChanged)
     Q_PROPERTY(int maxLoadCount READ maxLoadCount WRITE setMaxLoadCount NOTIFY maxLoadCountChanged)
@@ -179,4 +178,16 @@ private:
     QList<TaskInfoPtr> m_videoWaitList;
     // The tasks whose current segment is being decrypted.
     QSet<const TaskInfo *> m_decoding;
+};
+
+// The QML singleton DownLoadController is the registry's instance (see forQml). It is declared on this
+// wrapper: Qt 6.4 builds a default-constructible singleton class with `new` and never calls its
+// own create().
+struct DownLoadControllerSingleton {
+    Q_GADGET
+    QML_FOREIGN(DownLoadController)
+    QML_SINGLETON
+    QML_NAMED_ELEMENT(DownLoadController)
+public:
+    static DownLoadController *create(QQmlEngine *, QJSEngine *) { return forQml(getOrPutController<DownLoadController>()); }
 };
