@@ -1,5 +1,6 @@
 #include "app/app_loader.h"
 
+#include "app/controller_factories.h"
 #include "core/runtime/controller_registry.h"
 #include "features/setting/setting_controller.h"
 #include "ui/images/image_cache_factory.h"
@@ -13,6 +14,7 @@
 namespace AppLoader {
 
 QQuickWindow *load(QQmlApplicationEngine &engine) {
+    registerControllerFactories();
     // The root's theme follows the theme settings.
     AppRoot::setThemeSource([] {
         const auto [mode, color] = SettingController::themeIndexes();

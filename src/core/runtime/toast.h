@@ -43,9 +43,6 @@ class Toast : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(ToastListModel *toasts READ toasts CONSTANT)
-    // The busy panel: shown, its text and its tag.
-    Q_PROPERTY(bool hudShown READ hudShown NOTIFY hudChanged)
-    Q_PROPERTY(QString hudText READ hudText NOTIFY hudChanged)
 public:
     enum Alignment { TopCenter, Center, BottomCenter, CenterRight };
     Q_ENUM(Alignment)
@@ -68,8 +65,7 @@ public:
     static void showTopToast(const QString &message, std::optional<double> seconds = {});
     // One busy panel at a time: a second one replaces the first.
     static void showHud(const QString &text, const QString &tag = {});
-    // Closes the busy panel when it is shown (and has that tag), else the newest overlay of the
-    // navigation stack (Router) with that tag; without a tag the newest one.
+    // Closes the overlay with that tag; without a tag the most recent dialog, panel or busy panel.
     static void dismiss(const QString &tag = {});
     // The index of the pressed button, or nothing when closed by the back action.
     static QCoro::Task<std::optional<int>> showAlert(const QStringList &buttons, const QString &title);
@@ -98,8 +94,6 @@ public:
     Q_INVOKABLE void finishInput(int id, bool accepted, const QString &text);
 
     ToastListModel *toasts() { return &m_toasts; }
-    bool hudShown() const { return m_hudShown; }
-    const QString &hudText() const { return m_hudText; }
 
     // What was shown in this run (newest last), for diagnostics and tests.
     const QList<Record> &history() const { return m_history; }
@@ -107,7 +101,8 @@ public:
 
 Q_SIGNALS:
     void toastRequested(const QString &message, int alignment, int milliseconds);
-    void hudChanged();
+    void hudRequested(const QString &text, const QString &tag);
+    void dismissRequested(const QString &tag);
     void alertRequested(int id, const QStringList &buttons, const QString &title);
     void inputRequested(int id);
     void presentRequested(const QVariant &component);
@@ -119,9 +114,6 @@ private:
     Toast() = default;
     void record(const QString &kind, const QString &text, int ms = 0, const QString &tag = {});
     QObject *m_presenter = nullptr;
-    bool m_hudShown = false;
-    QString m_hudText;
-    QString m_hudTag;
     ToastListModel m_toasts{this};
     QList<Record> m_history;
     int m_nextId = 1;

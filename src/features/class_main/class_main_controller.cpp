@@ -64,7 +64,7 @@ QCoro::Task<void> ClassMainController::getData() {
         m_showClassList = a;
         m_showNameList = names;
     }
-    publishLists();
+    Q_EMIT listsChanged();
     change(true, false, std::nullopt);
 }
 
@@ -82,7 +82,7 @@ void ClassMainController::changeAndSaveShowList(const QString &name, bool show) 
         if (it != m_classMap.cend()) m_hideClassList.append(*it);
     }
     saveNames();
-    publishLists();
+    Q_EMIT listsChanged();
 }
 
 void ClassMainController::sortClassList(const QString &dragged, const QString &target) {
@@ -93,7 +93,7 @@ void ClassMainController::sortClassList(const QString &dragged, const QString &t
     rebuildShowList();
     FStrorage::categoryBox().clear();
     saveNames();
-    publishLists();
+    Q_EMIT listsChanged();
 }
 
 void ClassMainController::rebuildShowList() {
@@ -120,18 +120,18 @@ void ClassMainController::onSourceChanged() {
     m_showClassList.clear();
     m_hideClassList.clear();
     m_classMap.clear();
-    publishLists();
+    Q_EMIT listsChanged();
     spawn(getData());
 }
 
-void ClassMainController::publishLists() {
-    m_showModel.setRows(m_showClassList);
-    m_hideModel.setRows(m_hideClassList);
-    Q_EMIT listsChanged();
+QVariantList ClassMainController::showClassListValue() const {
+    QVariantList out;
+    for (const auto &c : m_showClassList) out.append(QVariant::fromValue(c));
+    return out;
 }
 
-void ClassMainController::moveShownCategory(int from, int to) {
-    const QString dragged = m_showModel.nameAt(from), target = m_showModel.nameAt(to);
-    if (from == to || dragged.isEmpty() || target.isEmpty()) return;
-    sortClassList(dragged, target);
+QVariantList ClassMainController::hideClassListValue() const {
+    QVariantList out;
+    for (const auto &c : m_hideClassList) out.append(QVariant::fromValue(c));
+    return out;
 }

@@ -2,11 +2,13 @@ import QtQuick
 import MivoCore
 
 // Follows a controller's load state: spinner, content, error page or empty page. The retry texts
-// call the controller's retry (the state is loading at once, then it loads again).
+// set the state back to loading themselves (the spinner shows at once) before their action runs.
 Item {
     id: root
-    property FBaseController controller
+    property var controller
     property Component content
+    signal emptyAction()
+    signal errorAction()
 
     // LoadStateEnum: loading, success, error, empty.
     readonly property int stateLoading: 0
@@ -43,7 +45,10 @@ Item {
             padding: 8
             radius: 8
             focusable: parent.visible
-            onTapped: root.controller.retry()
+            onTapped: {
+                root.controller.loadState = root.stateLoading
+                root.errorAction()
+            }
         }
     }
 
@@ -67,7 +72,10 @@ Item {
             padding: 8
             radius: 8
             focusable: parent.visible
-            onTapped: root.controller.retry()
+            onTapped: {
+                root.controller.loadState = root.stateLoading
+                root.emptyAction()
+            }
         }
     }
 }

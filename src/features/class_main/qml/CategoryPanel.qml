@@ -2,13 +2,12 @@ import QtQuick
 import QtQuick.Layouts
 import MivoCore
 import Mivo
-import MivoClassMain
 
 // The category panel: shown categories as draggable chips (drop one on another to reorder, tap to
 // hide) and hidden ones (tap to show).
 Flickable {
     id: panel
-    property ClassMainController controller
+    property var controller
     objectName: "categoryPanel"
     contentHeight: column.implicitHeight + 32
     clip: true
@@ -30,9 +29,9 @@ Flickable {
                 model: panel.controller.showClassList
                 delegate: Item {
                     id: slot
-                    required property string name
-                    required property string typeName
+                    required property var modelData
                     required property int index
+                    readonly property string name: modelData.type_name !== "" ? modelData.type_name : "未知"
                     width: chip.implicitWidth
                     height: chip.implicitHeight
 
@@ -40,7 +39,7 @@ Flickable {
                     CategoryChip {
                         id: chip
                         objectName: "shownChip_" + slot.name
-                        text: slot.typeName
+                        text: modelData.type_name
                         opacity: drag.active ? 0 : 1
                         onTapped: panel.controller.changeAndSaveShowList(slot.name, false)
                         Drag.active: drag.active
@@ -53,6 +52,7 @@ Flickable {
                             id: drag
                             onActiveChanged: {
                                 if (!active) {
+                                    const target = chip.Drag.target
                                     chip.Drag.drop()
                                     chip.x = 0
                                     chip.y = 0
@@ -63,7 +63,7 @@ Flickable {
                     // The feedback: a normal chip following the pointer.
                     CategoryChip {
                         visible: drag.active
-                        text: slot.typeName
+                        text: modelData.type_name
                         x: chip.x
                         y: chip.y
                         z: 10
@@ -71,7 +71,13 @@ Flickable {
                     DropArea {
                         anchors.fill: parent
                         keys: ["category"]
-                        onDropped: (drop) => panel.controller.moveShownCategory(drop.source ? drop.source.dragIndex : -1, slot.index)
+                        onDropped: (drop) => {
+                            const from = drop.source ? drop.source.dragIndex : -1
+                            if (from < 0 || from === slot.index) return
+                            const list = panel.controller.showClassList
+                            const dragged = list[from].type_name !== "" ? list[from].type_name : "未知"
+                            panel.controller.sortClassList(dragged, slot.name)
+                        }
                     }
                 }
             }
@@ -85,10 +91,10 @@ Flickable {
             Repeater {
                 model: panel.controller.hideClassList
                 delegate: CategoryChip {
-                    required property string name
-                    required property string typeName
+                    required property var modelData
+                    readonly property string name: modelData.type_name !== "" ? modelData.type_name : "未知"
                     objectName: "hiddenChip_" + name
-                    text: typeName
+                    text: modelData.type_name
                     onTapped: panel.controller.changeAndSaveShowList(name, true)
                 }
             }

@@ -1,7 +1,6 @@
 import QtQuick
 import MivoCore
 import Mivo
-import MivoClassMain
 import MivoCommonView
 
 // One category of the current source: a grid of cards (columns at most 150 wide) with
@@ -9,13 +8,14 @@ import MivoCommonView
 FocusScope {
     id: root
     property string typeId: ""
-    // Held as var for the same reason as ClassMainView's controller.
-    readonly property var controller: ClassMainScreens.classList(typeId)
+    readonly property var controller: Controllers.get("ClassListController", typeId)
     objectName: "classList_" + typeId
 
     LoadingView {
         anchors.fill: parent
         controller: root.controller
+        onEmptyAction: root.controller.refresh()
+        onErrorAction: root.controller.refresh()
         content: Component {
             PullRefreshGridView {
                 id: grid
