@@ -1,6 +1,5 @@
 #include "app/app_loader.h"
 
-#include "app/controller_factories.h"
 #include "core/runtime/controller_registry.h"
 #include "features/setting/setting_controller.h"
 #include "ui/images/image_cache_factory.h"
@@ -14,7 +13,6 @@
 namespace AppLoader {
 
 QQuickWindow *load(QQmlApplicationEngine &engine) {
-    registerControllerFactories();
     // The root's theme follows the theme settings.
     AppRoot::setThemeSource([] {
         const auto [mode, color] = SettingController::themeIndexes();

@@ -13,14 +13,26 @@ static void walk(QQuickItem *item, const std::function<bool(QQuickItem *)> &visi
     for (QQuickItem *c : children) walk(c, visit);
 }
 
-QQuickItem *find(QQuickWindow *window, const QString &objectName) {
+QQuickItem *findIn(QQuickItem *root, const QString &objectName) {
     QQuickItem *found = nullptr;
-    walk(window->contentItem(), [&](QQuickItem *i) {
+    walk(root, [&](QQuickItem *i) {
         if (found) return false;
         if (i->objectName() == objectName) found = i;
         return true;
     });
     return found;
+}
+
+QQuickItem *find(QQuickWindow *window, const QString &objectName) { return findIn(window->contentItem(), objectName); }
+
+bool waitPopupOpened(QQuickWindow *window, const QString &objectName, int ms) {
+    return waitUntil(
+        [&] {
+            for (QObject *o : window->findChildren<QObject *>(objectName))
+                if (o->inherits("QQuickPopup") && o->property("opened").toBool()) return true;
+            return false;
+        },
+        ms);
 }
 
 QList<QQuickItem *> findAll(QQuickWindow *window, const QString &prefix) {

@@ -19,4 +19,9 @@ bool saveShot(QQuickWindow *window, const QString &path);
 void shotIfAsked(QQuickWindow *window, const QString &name, int settleMs = 0);
 // The item with that objectName once it is shown, or nullptr after ms.
 QQuickItem *waitShown(QQuickWindow *window, const QString &objectName, int ms = 8000);
+// The item with that objectName inside root (root included), or nullptr.
+QQuickItem *findIn(QQuickItem *root, const QString &objectName);
+// Waits until a popup (dialog or panel) with that objectName has finished opening (its enter
+// transition is over); returns whether it did within ms.
+bool waitPopupOpened(QQuickWindow *window, const QString &objectName, int ms = 8000);
 } // namespace ui

@@ -7,6 +7,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -43,8 +44,7 @@ TEST_F(Components, FListViewPutsSpacersAroundItems) {
     })");
     ASSERT_TRUE(list);
     EXPECT_EQ(list->property("count").toInt(), 7);
-    QTest::qWait(50);
-    EXPECT_EQ(ui::findAll(window.get(), "item").size(), 3);
+    EXPECT_TRUE(waitUntil([&] { return ui::findAll(window.get(), "item").size() == 3; }));
     list->setProperty("itemCount", 0);
     EXPECT_EQ(list->property("count").toInt(), 0);
 }
@@ -65,7 +65,10 @@ TEST_F(Components, ImageWithoutAddressShowsThePlaceholderOnly) {
     QQuickItem *image = create(R"(FImage { width: 160; ratio169: true; url: "" })");
     ASSERT_TRUE(image);
     EXPECT_NEAR(image->implicitHeight(), 160 / 1.77, 0.01);
-    QTest::qWait(50);
+    // Drawn once, with nothing requested.
+    QSignalSpy frames(window.get(), &QQuickWindow::frameSwapped);
+    window->update();
+    ASSERT_TRUE(waitUntil([&] { return frames.count() > 0; }));
     EXPECT_EQ(image->property("status").toInt(), 0) << "Image.Null: nothing was requested";
 }
 
@@ -97,7 +100,6 @@ TEST_F(Components, ShowOneViewFollowsItsValue) {
     ASSERT_TRUE(one);
     EXPECT_TRUE(ui::find(window.get(), "first"));
     one->setProperty("value", false);
-    QTest::qWait(10);
-    EXPECT_TRUE(ui::find(window.get(), "second"));
+    EXPECT_TRUE(waitUntil([&] { return ui::find(window.get(), "second") != nullptr; }));
     EXPECT_FALSE(ui::find(window.get(), "first"));
 }

@@ -13,12 +13,14 @@
 #include "core/runtime/toast.h"
 #include "core/store/f_strorage.h"
 #include "features/class_main/class_main_controller.h"
+#include "features/home/home_controller.h"
 #include "features/setting/setting_box.h"
 #include "features/setting/setting_controller.h"
 
 #include <QCoroTask>
 #include <QQmlApplicationEngine>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -120,7 +122,7 @@ TEST_F(HomeView, ChoiceDialogResolvesToThePressedButton) {
     spawn(ask());
     QQuickItem *update = waitFor("alertButton1");
     ASSERT_TRUE(update);
-    QTest::qWait(400); // the dialog's opening animation
+    ASSERT_TRUE(ui::waitPopupOpened(window, "alertDialog")) << "the dialog's opening animation ends";
     shot("choice_dialog");
     ui::click(window, update);
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
@@ -129,7 +131,7 @@ TEST_F(HomeView, ChoiceDialogResolvesToThePressedButton) {
     result.reset();
     spawn(ask());
     ASSERT_TRUE(waitFor("alertButton0"));
-    QTest::qWait(400);
+    ASSERT_TRUE(ui::waitPopupOpened(window, "alertDialog"));
     ui::key(window, Qt::Key_Escape); // the back action
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, std::nullopt);
@@ -148,9 +150,7 @@ TEST_F(HomeView, ArrowKeysReachAVideoOfTheSecondCategory) {
     EXPECT_EQ(ui::focusName(window), "tab_1");
     QQuickItem *secondList = waitFor("classList_1");
     ASSERT_TRUE(secondList) << "the second category's list is shown";
-    ASSERT_TRUE(waitUntil([&] { return ui::shown(ui::find(window, "videoCard_1")) && ui::find(window, "classList_0") == nullptr
-                                           ? true : ui::shown(ui::find(window, "videoCard_1")); }));
-    QTest::qWait(200);
+    ASSERT_TRUE(waitUntil([&] { return ui::shown(ui::findIn(secondList, "videoCard_1")); })) << "its first page is drawn";
     ui::key(window, Qt::Key_Down);
     const QString card = ui::focusName(window);
     EXPECT_TRUE(card.startsWith("videoCard_")) << card.toStdString();
@@ -172,7 +172,7 @@ TEST_F(HomeView, PanelsAndNarrowWindow) {
     shot("category_home_420x860");
     ui::click(window, ui::find(window, "categoryButton"));
     ASSERT_TRUE(waitFor("categoryPanel"));
-    QTest::qWait(400); // the panel's slide-in
+    ASSERT_TRUE(ui::waitPopupOpened(window, "present_")) << "the panel's slide-in ends";
     EXPECT_TRUE(ui::find(window, "shownChip_电影"));
     shot("category_panel");
     // Dragging a chip onto another puts it in that one's place.
@@ -195,18 +195,37 @@ TEST_F(HomeView, PanelsAndNarrowWindow) {
     ui::click(window, ui::find(window, "sourceButton"));
     ASSERT_TRUE(waitFor("chooseSourceView"));
     ASSERT_TRUE(waitFor("sourceRow_2"));
-    QTest::qWait(400);
+    ASSERT_TRUE(ui::waitPopupOpened(window, "present_"));
+    EXPECT_EQ(ui::focusName(window), "sourceRow_0") << "the current source's row has the focus";
     shot("source_picker");
     ui::click(window, ui::find(window, "sourceRow_2"));
     ASSERT_TRUE(waitUntil([&] { return !ui::shown(ui::find(window, "chooseSourceView")); }));
     EXPECT_EQ(getOrPutController<SettingController>()->setModel().currentSource.api, VideoHostSource::defaultHostList()[2].api);
 }
 
+// The countdown runs on an injected 40 ms step instead of real seconds; the sheet shows every
+// value the controller counts through, then closes.
 TEST_F(HomeView, WelcomeSheetOncePerVersion) {
     FStrorage::settingBox().put("welcome", "0.0.1");
+    HomeController::setWelcomeTickInterval(40);
     start();
-    ASSERT_TRUE(waitFor("welcomeView"));
-    shot("welcome");
+    QPointer<QQuickItem> text = waitFor("welcomeText");
+    ASSERT_TRUE(text);
+    auto *home = ControllerRegistry::instance().find<HomeController>();
     EXPECT_EQ(FStrorage::settingBox().get("welcome"), json::str(QCoreApplication::applicationVersion()));
-    ASSERT_TRUE(waitUntil([&] { return !ui::shown(ui::find(window, "welcomeView")); }, 9000)) << "closes after 7 seconds";
+    QList<int> shown;
+    const QRegularExpression line("^\\*\\* 请勿相信任何广告，(\\d) 秒后自动关闭弹窗\\*\\*\n");
+    ASSERT_TRUE(waitUntil([&] {
+        if (!text || !ui::shown(ui::find(window, "welcomeView"))) return true;
+        const auto m = line.match(text->property("text").toString());
+        EXPECT_TRUE(m.hasMatch()) << text->property("text").toString().toStdString();
+        const int n = m.captured(1).toInt();
+        if (shown.isEmpty() || shown.last() != n) shown << n;
+        EXPECT_EQ(n, home->welcomeCountdown()) << "the text follows the controller";
+        return false;
+    })) << "closes when the countdown ends";
+    HomeController::setWelcomeTickInterval(1000);
+    ASSERT_GE(shown.size(), 2) << "the sheet counts down live";
+    for (int i = 1; i < shown.size(); ++i) EXPECT_LT(shown[i], shown[i - 1]);
+    EXPECT_EQ(home->welcomeCountdown(), 0);
 }

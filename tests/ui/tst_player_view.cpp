@@ -18,6 +18,7 @@
 
 #include <QQmlApplicationEngine>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -86,7 +87,8 @@ TEST_F(PlayerView, EpisodePlaysInTheEmbeddedViewAndTheFullscreenPage) {
     EXPECT_TRUE(ScreenAwake::instance().isHeld());
     // The embedded view keeps playing in the background.
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-    QTest::qWait(300);
+    const qint64 inactiveAt = adapter->position();
+    EXPECT_TRUE(waitUntil([&] { return adapter->position() > inactiveAt + 300; }, 5000)) << "the picture goes on";
     EXPECT_TRUE(adapter->playing());
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
 
@@ -136,7 +138,12 @@ TEST_F(PlayerView, FullscreenPagePausesInTheBackgroundAndStaysPaused) {
     // The screen may sleep again while nothing plays.
     EXPECT_FALSE(ScreenAwake::instance().isHeld());
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    QTest::qWait(300);
+    // Several frames later (the player's events are handled between them) it is still paused.
+    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(waitUntil([&] {
+        window->update();
+        return frames.count() >= 5;
+    }));
     EXPECT_FALSE(adapter->playing());
     adapter->fullscreen();
     ASSERT_TRUE(waitUntil([&] { return !adapter->isFullscreen(); }));

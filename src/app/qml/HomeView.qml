@@ -3,31 +3,20 @@ import QtQuick.Layouts
 import MivoCore
 import Mivo
 import MivoHome
+import MivoSetting
+import MivoDownload
 
-// The home screen: the tab pages, the bottom bar and the floating player layer. The TV tab and the
-// first page follow the settings live.
+// The home screen: the tab pages, the bottom bar and the floating player layer. The tabs come from
+// HomeController (they follow the settings live); AppPages maps each tab's screen to its file.
 FocusScope {
     id: home
     objectName: "homeView"
 
     // Created in this order when the home screen is built.
-    readonly property var controller: Controllers.get("HomeController")
-    readonly property var downloads: Controllers.get("DownLoadController")
-    readonly property var settings: Controllers.get("SettingController")
-    readonly property var setModel: settings.setModel
-    readonly property bool showTV: setModel.isShowTV
-    readonly property bool mainSource: setModel.isMainSource
-
-    // The tabs of the bar, in order.
-    readonly property var tabs: {
-        const list = [{ label: "电影", icon: "play_circle_filled", iconOff: "play_circle_outline",
-                        screen: mainSource ? "ClassMainView" : "SearchMainView" },
-                      { label: "收藏", icon: "favorite", iconOff: "favorite_border", screen: "FavoriteListView" }]
-        if (showTV) list.push({ label: "TV", icon: "live_tv", iconOff: "tv", screen: "LiveView" })
-        list.push({ label: "下载", icon: "file_download", iconOff: "file_download", screen: "DownLoadView" })
-        list.push({ label: "设置", icon: "settings", iconOff: "settings", screen: "SettingView" })
-        return list
-    }
+    readonly property HomeController controller: HomeController
+    readonly property DownLoadController downloads: DownLoadController
+    readonly property SettingController settings: SettingController
+    readonly property HomeTabModel tabs: controller.tabs
 
     Component.onCompleted: {
         if (controller.showWelcome()) Toast.showPresent(welcome)
@@ -43,17 +32,19 @@ FocusScope {
             objectName: "homePages"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            currentIndex: Math.min(home.controller.tabIndex, home.tabs.length - 1)
+            currentIndex: Math.min(home.controller.tabIndex, home.tabs.count - 1)
             Repeater {
                 model: home.tabs
                 delegate: Loader {
-                    required property var modelData
+                    required property string label
+                    required property string screen
                     required property int index
-                    objectName: "page_" + modelData.label
+                    readonly property string screenUrl: AppPages.screenUrl(screen)
+                    objectName: "page_" + label
                     active: true
                     focus: index === pages.currentIndex
-                    source: AppPages.screenUrl(modelData.screen) !== "" ? AppPages.screenUrl(modelData.screen) : AppPages.placeholderUrl
-                    onLoaded: if (item.title !== undefined && AppPages.screenUrl(modelData.screen) === "") item.title = modelData.label
+                    source: screenUrl !== "" ? screenUrl : AppPages.placeholderUrl
+                    onLoaded: if (item.title !== undefined && screenUrl === "") item.title = label
                 }
             }
         }
@@ -72,10 +63,13 @@ FocusScope {
                 Repeater {
                     model: home.tabs
                     delegate: FButton {
-                        required property var modelData
+                        id: tab
+                        required property string label
+                        required property string icon
+                        required property string iconOff
                         required property int index
                         readonly property bool selected: index === pages.currentIndex
-                        objectName: "tab_" + modelData.label
+                        objectName: "tab_" + label
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         Layout.margins: 4
@@ -86,15 +80,15 @@ FocusScope {
                             spacing: 0
                             Icon {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                name: selected ? modelData.icon : modelData.iconOff
+                                name: tab.selected ? tab.icon : tab.iconOff
                                 size: 30
-                                color: selected ? Theme.primary : Theme.onSurfaceVariant
+                                color: tab.selected ? Theme.primary : Theme.onSurfaceVariant
                             }
                             FText {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                text: modelData.label
+                                text: tab.label
                                 fontSize: 12
-                                color: selected ? Theme.primary : Theme.onSurfaceVariant
+                                color: tab.selected ? Theme.primary : Theme.onSurfaceVariant
                             }
                         }
                     }

@@ -7,6 +7,7 @@
 #include "core/runtime/errors.h"
 
 #include <QHash>
+#include <QJSEngine>
 #include <QPointer>
 #include <QString>
 
@@ -81,4 +82,18 @@ template <class T, class Create> T *getOrPutController(Create &&create, const QS
 
 template <class T> T *getOrPutController(const QString &tag = {}) {
     return getOrPutController<T>([] { return new T(); }, tag);
+}
+
+// How QML reaches controllers (one rule for the whole client):
+// - controllers that live for the run (HomeController, SettingController, DownLoadController) are
+//   QML singletons whose create() returns getOrPutController<T>() through forQml() (declared on a
+//   QML_FOREIGN wrapper next to the class: Qt 6.4 would build the class itself with `new`);
+// - a screen's controllers come from its feature's singleton (e.g. ClassMainScreens), whose typed
+//   Q_INVOKABLEs return the registry's instance (T *) through forQml().
+// Either way the registry keeps owning the object: the QML engine never deletes it, and the
+// registry's screen binding (a controller put while a route is current closes with that route)
+// applies as for any C++ caller.
+template <class T> T *forQml(T *controller) {
+    if (controller) QJSEngine::setObjectOwnership(controller, QJSEngine::CppOwnership);
+    return controller;
 }

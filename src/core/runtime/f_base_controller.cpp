@@ -48,3 +48,8 @@ void FBaseController::finishRefresh() {
 }
 
 void FBaseController::finishLoad(bool noMore) { refreshController()->finishLoad(noMore); }
+
+void FBaseController::retry() {
+    setLoadState(LoadStateEnum::loading);
+    retryLoad();
+}

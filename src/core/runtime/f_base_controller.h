@@ -70,11 +70,18 @@ public:
     }
 
     RefreshController *refreshController();
+    // The error and empty pages' retry: the state is `loading` at once (the spinner shows before
+    // any request leaves), then the controller loads again (retryLoad).
+    Q_INVOKABLE void retry();
     Q_INVOKABLE void finishRefresh();
     Q_INVOKABLE void finishLoad(bool noMore);
 
 Q_SIGNALS:
     void loadStateChanged();
+
+protected:
+    // What retry() runs after the state went back to loading; nothing by default.
+    virtual void retryLoad() {}
 
 private:
     LoadStateEnum m_loadState = LoadStateEnum::loading;

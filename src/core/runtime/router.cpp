@@ -51,6 +51,16 @@ void Router::overlayOpened(QObject *overlay) {
 
 void Router::overlayClosed(QObject *overlay) { m_overlays.removeAll(overlay); }
 
+bool Router::dismissOverlay(const QString &tag) {
+    for (qsizetype i = m_overlays.size() - 1; i >= 0; --i) {
+        QObject *overlay = m_overlays[i];
+        if (!tag.isEmpty() && overlay->property("tag").toString() != tag) continue;
+        Q_EMIT closeOverlay(overlay);
+        return true;
+    }
+    return false;
+}
+
 void Router::setBackBlocked(const QString &id, bool blocked) {
     for (Entry &e : m_stack)
         if (e.id == id) e.backBlocked = blocked;

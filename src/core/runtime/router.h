@@ -32,6 +32,10 @@ public:
     // Overlays that the back action closes first (dialogs in the stack, panels).
     Q_INVOKABLE void overlayOpened(QObject *overlay);
     Q_INVOKABLE void overlayClosed(QObject *overlay);
+    // Asks the view to close the newest overlay whose "tag" property is `tag` (the newest of all
+    // with an empty tag). Returns whether there was one.
+    bool dismissOverlay(const QString &tag);
+    int overlayCount() const { return int(m_overlays.size()); }
     // A screen that refuses the back action while shown.
     Q_INVOKABLE void setBackBlocked(const QString &id, bool blocked);
 

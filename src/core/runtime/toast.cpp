@@ -1,6 +1,7 @@
 #include "core/runtime/toast.h"
 
 #include "core/runtime/async.h"
+#include "core/runtime/router.h"
 #include <QTimer>
 
 #include <cstdio>
@@ -56,13 +57,21 @@ void Toast::showTopToast(const QString &message, std::optional<double> seconds) 
 void Toast::showHud(const QString &text, const QString &tag) {
     Toast *t = instance();
     t->record(QStringLiteral("hud"), text, 0, tag);
-    Q_EMIT t->hudRequested(text, tag);
+    t->m_hudText = text;
+    t->m_hudTag = tag;
+    t->m_hudShown = true;
+    Q_EMIT t->hudChanged();
 }
 
 void Toast::dismiss(const QString &tag) {
     Toast *t = instance();
     t->m_history.append({QStringLiteral("dismiss"), QString(), 0, tag});
-    Q_EMIT t->dismissRequested(tag);
+    if (t->m_hudShown && (tag.isEmpty() || tag == t->m_hudTag)) {
+        t->m_hudShown = false;
+        Q_EMIT t->hudChanged();
+        return;
+    }
+    Router::instance()->dismissOverlay(tag);
 }
 
 QCoro::Task<std::optional<int>> Toast::showAlert(const QStringList &buttons, const QString &title) {

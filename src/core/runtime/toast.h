@@ -43,6 +43,9 @@ class Toast : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(ToastListModel *toasts READ toasts CONSTANT)
+    // The busy panel: shown, its text and its tag.
+    Q_PROPERTY(bool hudShown READ hudShown NOTIFY hudChanged)
+    Q_PROPERTY(QString hudText READ hudText NOTIFY hudChanged)
 public:
     enum Alignment { TopCenter, Center, BottomCenter, CenterRight };
     Q_ENUM(Alignment)
@@ -65,7 +68,8 @@ public:
     static void showTopToast(const QString &message, std::optional<double> seconds = {});
     // One busy panel at a time: a second one replaces the first.
     static void showHud(const QString &text, const QString &tag = {});
-    // Closes the overlay with that tag; without a tag the most recent dialog, panel or busy panel.
+    // Closes the busy panel when it is shown (and has that tag), else the newest overlay of the
+    // navigation stack (Router) with that tag; without a tag the newest one.
     static void dismiss(const QString &tag = {});
     // The index of the pressed button, or nothing when closed by the back action.
     static QCoro::Task<std::optional<int>> showAlert(const QStringList &buttons, const QString &title);
@@ -94,6 +98,8 @@ public:
     Q_INVOKABLE void finishInput(int id, bool accepted, const QString &text);
 
     ToastListModel *toasts() { return &m_toasts; }
+    bool hudShown() const { return m_hudShown; }
+    const QString &hudText() const { return m_hudText; }
 
     // What was shown in this run (newest last), for diagnostics and tests.
     const QList<Record> &history() const { return m_history; }
@@ -101,8 +107,7 @@ public:
 
 Q_SIGNALS:
     void toastRequested(const QString &message, int alignment, int milliseconds);
-    void hudRequested(const QString &text, const QString &tag);
-    void dismissRequested(const QString &tag);
+    void hudChanged();
     void alertRequested(int id, const QStringList &buttons, const QString &title);
     void inputRequested(int id);
     void presentRequested(const QVariant &component);
@@ -114,6 +119,9 @@ private:
     Toast() = default;
     void record(const QString &kind, const QString &text, int ms = 0, const QString &tag = {});
     QObject *m_presenter = nullptr;
+    bool m_hudShown = false;
+    QString m_hudText;
+    QString m_hudTag;
     ToastListModel m_toasts{this};
     QList<Record> m_history;
     int m_nextId = 1;

@@ -8,7 +8,7 @@
 class ClassListController : public FBaseController {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("found through the registry")
+    QML_UNCREATABLE("from ClassMainScreens")
     Q_PROPERTY(QString typeId READ typeId CONSTANT)
     Q_PROPERTY(VideoListModel *videoList READ videoList CONSTANT)
 public:
@@ -26,6 +26,8 @@ public:
     VideoListModel *videoList() { return &m_videoList; }
 
 private:
+    void retryLoad() override { refresh(); }
+
     QString m_typeId;
     VideoListModel m_videoList{this};
 };

@@ -64,7 +64,7 @@ QCoro::Task<void> ClassMainController::getData() {
         m_showClassList = a;
         m_showNameList = names;
     }
-    Q_EMIT listsChanged();
+    publishLists();
     change(true, false, std::nullopt);
 }
 
@@ -82,7 +82,7 @@ void ClassMainController::changeAndSaveShowList(const QString &name, bool show) 
         if (it != m_classMap.cend()) m_hideClassList.append(*it);
     }
     saveNames();
-    Q_EMIT listsChanged();
+    publishLists();
 }
 
 void ClassMainController::sortClassList(const QString &dragged, const QString &target) {
@@ -93,7 +93,7 @@ void ClassMainController::sortClassList(const QString &dragged, const QString &t
     rebuildShowList();
     FStrorage::categoryBox().clear();
     saveNames();
-    Q_EMIT listsChanged();
+    publishLists();
 }
 
 void ClassMainController::rebuildShowList() {
@@ -120,18 +120,18 @@ void ClassMainController::onSourceChanged() {
     m_showClassList.clear();
     m_hideClassList.clear();
     m_classMap.clear();
-    Q_EMIT listsChanged();
+    publishLists();
     spawn(getData());
 }
 
-QVariantList ClassMainController::showClassListValue() const {
-    QVariantList out;
-    for (const auto &c : m_showClassList) out.append(QVariant::fromValue(c));
-    return out;
+void ClassMainController::publishLists() {
+    m_showModel.setRows(m_showClassList);
+    m_hideModel.setRows(m_hideClassList);
+    Q_EMIT listsChanged();
 }
 
-QVariantList ClassMainController::hideClassListValue() const {
-    QVariantList out;
-    for (const auto &c : m_hideClassList) out.append(QVariant::fromValue(c));
-    return out;
+void ClassMainController::moveShownCategory(int from, int to) {
+    const QString dragged = m_showModel.nameAt(from), target = m_showModel.nameAt(to);
+    if (from == to || dragged.isEmpty() || target.isEmpty()) return;
+    sortClassList(dragged, target);
 }

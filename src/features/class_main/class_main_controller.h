@@ -5,17 +5,17 @@
 #include "catalogue/video_detail_model.h"
 #include "core/runtime/async.h"
 #include "core/runtime/f_base_controller.h"
+#include "features/class_main/category_list_model.h"
 
 #include <QMap>
 #include <QStringList>
-#include <QVariantList>
 
 class ClassMainController : public FBaseController {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("found through the registry")
-    Q_PROPERTY(QVariantList showClassList READ showClassListValue NOTIFY listsChanged)
-    Q_PROPERTY(QVariantList hideClassList READ hideClassListValue NOTIFY listsChanged)
+    QML_UNCREATABLE("from ClassMainScreens")
+    Q_PROPERTY(CategoryListModel *showClassList READ showClassModel CONSTANT)
+    Q_PROPERTY(CategoryListModel *hideClassList READ hideClassModel CONSTANT)
     Q_PROPERTY(QStringList showNameList READ showNameList NOTIFY listsChanged)
 public:
     void onInit() override;
@@ -28,10 +28,15 @@ public:
     Q_INVOKABLE void changeAndSaveShowList(const QString &name, bool show);
     // Moves the category `dragged` to the place of `target` and stores the shown names.
     Q_INVOKABLE void sortClassList(const QString &dragged, const QString &target);
+    // The same by rows of the shown list (a chip dropped on another); nothing when either row is
+    // outside the list or both are the same.
+    Q_INVOKABLE void moveShownCategory(int from, int to);
     // Drops the list controllers of the shown categories.
     void deleteSubController();
 
     const QList<VideoClassModel> &showClassList() const { return m_showClassList; }
+    CategoryListModel *showClassModel() { return &m_showModel; }
+    CategoryListModel *hideClassModel() { return &m_hideModel; }
     const QList<VideoClassModel> &hideClassList() const { return m_hideClassList; }
     const QMap<QString, VideoClassModel> &classMap() const { return m_classMap; }
     const QStringList &showNameList() const { return m_showNameList; }
@@ -43,8 +48,9 @@ Q_SIGNALS:
     void listsChanged();
 
 private:
-    QVariantList showClassListValue() const;
-    QVariantList hideClassListValue() const;
+    void retryLoad() override { reload(); }
+    // The lists changed: the models follow row by row, then listsChanged.
+    void publishLists();
     void rebuildShowList();
     void saveNames();
     void onSourceChanged();
@@ -53,6 +59,8 @@ private:
     QList<VideoClassModel> m_hideClassList;
     QMap<QString, VideoClassModel> m_classMap;
     QStringList m_showNameList;
+    CategoryListModel m_showModel{this};
+    CategoryListModel m_hideModel{this};
     QMetaObject::Connection m_sourceSubscription;
     int m_generation = 0; // a load for an earlier source does not overwrite a newer one
 };

@@ -11,6 +11,7 @@
 #include "core/hls/hls_playlist.h"
 #include "core/runtime/async.h"
 #include "core/runtime/controller.h"
+#include "core/runtime/controller_registry.h"
 #include "features/download/download_queue.h"
 #include "features/download/download_queue_store.h"
 #include "features/download/task_info.h"
@@ -29,8 +30,6 @@
 
 class DownLoadController : public FController {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("found through the registry")
     Q_PROPERTY(QString mainLocalPath READ mainLocalPath NOTIFY mainLocalPathChanged)
     Q_PROPERTY(bool isDownloadMode READ isDownloadMode WRITE setIsDownloadMode NOTIFY isDownloadModeChanged)
     Q_PROPERTY(int maxLoadCount READ maxLoadCount WRITE setMaxLoadCount NOTIFY maxLoadCountChanged)
@@ -184,4 +183,16 @@ private:
     DownloadQueueStore m_store;
     // The tasks whose current segment is being decrypted.
     QSet<const TaskInfo *> m_decoding;
+};
+
+// The QML singleton DownLoadController is the registry's instance (see forQml). It is declared on this
+// wrapper: Qt 6.4 builds a default-constructible singleton class with `new` and never calls its
+// own create().
+struct DownLoadControllerSingleton {
+    Q_GADGET
+    QML_FOREIGN(DownLoadController)
+    QML_SINGLETON
+    QML_NAMED_ELEMENT(DownLoadController)
+public:
+    static DownLoadController *create(QQmlEngine *, QJSEngine *) { return forQml(getOrPutController<DownLoadController>()); }
 };

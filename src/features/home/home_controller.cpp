@@ -25,11 +25,27 @@ SourceState *SourceState::instance() {
     return state;
 }
 
+static int g_welcomeTickInterval = 1000;
+
+void HomeController::setWelcomeTickInterval(int milliseconds) { g_welcomeTickInterval = milliseconds; }
+
 HomeController::HomeController() {
     m_settingController = getOrPutController<SettingController>();
     auto *state = SourceState::instance();
     connect(state, &SourceState::currentSourceChanged, this, &HomeController::currentSourceChanged);
     connect(state, &SourceState::displaySourcesListChanged, this, &HomeController::displaySourcesListChanged);
+    connect(state, &SourceState::displaySourcesListChanged, this, [this] { m_displaySourcesModel.setRows(displaySourcesList()); });
+    connect(this, &HomeController::sourcesChanged, this, [this] { m_sourcesModel.setRows(m_sources); });
+    m_displaySourcesModel.setRows(displaySourcesList());
+    connect(m_settingController, &SettingController::setModelChanged, this, &HomeController::followSettings);
+    followSettings();
+}
+
+void HomeController::followSettings() {
+    const SetModel &set = m_settingController->setModel();
+    m_tabs.setRows(HomeTabModel::tabsFor(set.isMainSource, set.isShowTV));
+    m_displaySourcesModel.setCurrentApi(set.currentSource.api);
+    m_sourcesModel.setCurrentApi(set.currentSource.api);
 }
 
 void HomeController::onInit() {
@@ -146,18 +162,6 @@ void HomeController::setFloatVideo(const std::optional<FloatVideoModel> &model) 
     Q_EMIT floatVideoChanged();
 }
 
-QVariantList HomeController::sourcesValue() const {
-    QVariantList out;
-    for (const auto &s : m_sources) out.append(QVariant::fromValue(s));
-    return out;
-}
-
-QVariantList HomeController::displaySourcesValue() const {
-    QVariantList out;
-    for (const auto &s : displaySourcesList()) out.append(QVariant::fromValue(s));
-    return out;
-}
-
 QVariant HomeController::floatVideoValue() const { return m_floatVideo ? QVariant::fromValue(*m_floatVideo) : QVariant(); }
 
 bool HomeController::showWelcome() {
@@ -169,7 +173,6 @@ bool HomeController::showWelcome() {
     setWelcomeCountdown(7);
     if (!m_welcomeTimer) {
         m_welcomeTimer = new QTimer(this);
-        m_welcomeTimer->setInterval(1000);
         connect(m_welcomeTimer, &QTimer::timeout, this, [this] {
             setWelcomeCountdown(m_welcomeCountdown - 1);
             if (m_welcomeCountdown <= 0) {
@@ -178,7 +181,7 @@ bool HomeController::showWelcome() {
             }
         });
     }
-    m_welcomeTimer->start();
+    m_welcomeTimer->start(g_welcomeTickInterval);
     box.put(QStringLiteral("welcome"), json::str(version));
     return true;
 }

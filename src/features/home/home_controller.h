@@ -3,10 +3,11 @@
 // (process-wide), and the state of the home shell (tab, welcome countdown, floating player).
 
 #include "catalogue/video_host_source.h"
+#include "core/runtime/controller_registry.h"
 #include "core/runtime/f_base_controller.h"
 #include "features/home/float_video_model.h"
-
-#include <QVariantList>
+#include "features/home/home_tab_model.h"
+#include "features/home/source_list_model.h"
 
 #include <optional>
 
@@ -31,15 +32,14 @@ private:
 
 class HomeController : public FBaseController {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("found through the registry")
     Q_PROPERTY(int tabIndex READ tabIndex WRITE setTabIndex NOTIFY tabIndexChanged)
     Q_PROPERTY(int welcomeCountdown READ welcomeCountdown WRITE setWelcomeCountdown NOTIFY welcomeCountdownChanged)
     Q_PROPERTY(QVariant floatVideo READ floatVideoValue NOTIFY floatVideoChanged)
-    Q_PROPERTY(QVariantList sources READ sourcesValue NOTIFY sourcesChanged)
+    Q_PROPERTY(SourceListModel *sources READ sourcesModel CONSTANT)
     Q_PROPERTY(bool displaySwitch READ displaySwitch NOTIFY displaySwitchChanged)
     Q_PROPERTY(VideoHostSource currentSource READ currentSource WRITE setCurrentSourceValue NOTIFY currentSourceChanged)
-    Q_PROPERTY(QVariantList displaySourcesList READ displaySourcesValue NOTIFY displaySourcesListChanged)
+    Q_PROPERTY(SourceListModel *displaySources READ displaySourcesModel CONSTANT)
+    Q_PROPERTY(HomeTabModel *tabs READ tabs CONSTANT)
 public:
     // Creates and registers the SettingController first, so the settings are read before this
     // controller's init hook.
@@ -82,6 +82,13 @@ public:
     // The welcome sheet is shown once per version: returns true when it should be shown now (the
     // version is stored at once) and starts the 7-second countdown that closes it.
     Q_INVOKABLE bool showWelcome();
+    // The countdown's step (1000 ms); tests run it faster. Applies to countdowns started later.
+    static void setWelcomeTickInterval(int milliseconds);
+
+    SourceListModel *sourcesModel() { return &m_sourcesModel; }
+    SourceListModel *displaySourcesModel() { return &m_displaySourcesModel; }
+    // The bottom bar's tabs, following isMainSource and isShowTV.
+    HomeTabModel *tabs() { return &m_tabs; }
 
 Q_SIGNALS:
     void tabIndexChanged();
@@ -93,8 +100,7 @@ Q_SIGNALS:
     void displaySourcesListChanged();
 
 private:
-    QVariantList sourcesValue() const;
-    QVariantList displaySourcesValue() const;
+    void followSettings();
     QVariant floatVideoValue() const;
     void setCurrentSourceValue(const VideoHostSource &s) { setCurrentSource(s); }
     static void setDisplaySourcesList(const QList<VideoHostSource> &list);
@@ -104,7 +110,22 @@ private:
     int m_welcomeCountdown = 7;
     std::optional<FloatVideoModel> m_floatVideo;
     QList<VideoHostSource> m_sources;
+    SourceListModel m_sourcesModel{this};
+    SourceListModel m_displaySourcesModel{this};
+    HomeTabModel m_tabs{this};
     bool m_displaySwitch = false;
     QMetaObject::Connection m_currentSourceSubscription;
     class QTimer *m_welcomeTimer = nullptr;
+};
+
+// The QML singleton HomeController is the registry's instance (see forQml). It is declared on this
+// wrapper: Qt 6.4 builds a default-constructible singleton class with `new` and never calls its
+// own create().
+struct HomeControllerSingleton {
+    Q_GADGET
+    QML_FOREIGN(HomeController)
+    QML_SINGLETON
+    QML_NAMED_ELEMENT(HomeController)
+public:
+    static HomeController *create(QQmlEngine *, QJSEngine *) { return forQml(getOrPutController<HomeController>()); }
 };

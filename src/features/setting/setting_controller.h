@@ -3,6 +3,7 @@
 // size and the requested orientation.
 
 #include "core/runtime/controller.h"
+#include "core/runtime/controller_registry.h"
 #include "features/setting/set_model.h"
 
 #include <QQmlEngine>
@@ -22,8 +23,6 @@ struct SettingUpdate {
 
 class SettingController : public FController {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("found through the registry")
     Q_PROPERTY(SetModel setModel READ setModel NOTIFY setModelChanged)
     Q_PROPERTY(QString appVersion READ appVersion NOTIFY appVersionChanged)
     Q_PROPERTY(QString imageCacheSize READ imageCacheSize NOTIFY imageCacheSizeChanged)
@@ -71,4 +70,16 @@ private:
     QString m_imageCacheSize;
     std::optional<Qt::ScreenOrientation> m_orientation;
     QMetaObject::Connection m_settingSubscription;
+};
+
+// The QML singleton SettingController is the registry's instance (see forQml). It is declared on this
+// wrapper: Qt 6.4 builds a default-constructible singleton class with `new` and never calls its
+// own create().
+struct SettingControllerSingleton {
+    Q_GADGET
+    QML_FOREIGN(SettingController)
+    QML_SINGLETON
+    QML_NAMED_ELEMENT(SettingController)
+public:
+    static SettingController *create(QQmlEngine *, QJSEngine *) { return forQml(getOrPutController<SettingController>()); }
 };

@@ -2,13 +2,11 @@ import QtQuick
 import MivoCore
 
 // Follows a controller's load state: spinner, content, error page or empty page. The retry texts
-// set the state back to loading themselves (the spinner shows at once) before their action runs.
+// call the controller's retry (the state is loading at once, then it loads again).
 Item {
     id: root
-    property var controller
+    property FBaseController controller
     property Component content
-    signal emptyAction()
-    signal errorAction()
 
     // LoadStateEnum: loading, success, error, empty.
     readonly property int stateLoading: 0
@@ -45,10 +43,7 @@ Item {
             padding: 8
             radius: 8
             focusable: parent.visible
-            onTapped: {
-                root.controller.loadState = root.stateLoading
-                root.errorAction()
-            }
+            onTapped: root.controller.retry()
         }
     }
 
@@ -72,10 +67,7 @@ Item {
             padding: 8
             radius: 8
             focusable: parent.visible
-            onTapped: {
-                root.controller.loadState = root.stateLoading
-                root.emptyAction()
-            }
+            onTapped: root.controller.retry()
         }
     }
 }

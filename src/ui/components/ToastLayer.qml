@@ -82,8 +82,8 @@ Item {
     Popup {
         id: hud
         objectName: "hud"
-        property string text: ""
-        property string tag: ""
+        readonly property string text: Toast.hudText
+        visible: Toast.hudShown
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
@@ -99,17 +99,10 @@ Item {
     }
 
     // ---------------------------------------------------------------- dialogs and panels
-    // Every open dialog or panel, newest last, for dismiss() without a tag.
-    property var openOverlays: []
-
-    function opened(popup) {
-        openOverlays = openOverlays.concat([popup])
-        Router.overlayOpened(popup)
-    }
-    function closed(popup) {
-        openOverlays = openOverlays.filter(p => p !== popup)
-        Router.overlayClosed(popup)
-    }
+    // Every open dialog and panel is on the Router's overlay stack, the one stack the back action
+    // and Toast.dismiss close from.
+    function opened(popup) { Router.overlayOpened(popup) }
+    function closed(popup) { Router.overlayClosed(popup) }
 
     Connections {
         target: Router
@@ -331,29 +324,8 @@ Item {
         }
     }
 
-    function findTagged(tag) {
-        for (let i = openOverlays.length - 1; i >= 0; --i)
-            if (openOverlays[i].tag === tag) return openOverlays[i]
-        return null
-    }
-
     Connections {
         target: Toast
-        function onHudRequested(text, tag) {
-            hud.text = text
-            hud.tag = tag
-            if (!hud.visible) hud.open()
-        }
-        function onDismissRequested(tag) {
-            if (tag !== "") {
-                if (hud.visible && hud.tag === tag) { hud.close(); return }
-                const p = presenter.findTagged(tag)
-                if (p) p.close()
-                return
-            }
-            if (hud.visible) { hud.close(); return }
-            if (presenter.openOverlays.length > 0) presenter.openOverlays[presenter.openOverlays.length - 1].close()
-        }
         function onAlertRequested(id, buttons, title) {
             const a = alertComponent.createObject(presenter, { requestId: id, buttons: buttons, title: title })
             a.open()

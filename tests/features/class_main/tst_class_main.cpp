@@ -1,5 +1,6 @@
 // The category home and the category lists against the demo site: tab arrangement by saved names,
-// hiding and showing, reordering, the source change, and paging.
+// hiding and showing, reordering (by name and by row), the lists as models, retry, the source
+// change, paging, and how the screens get their controllers.
 
 #include "support/demo_site.h"
 #include "support/test_env.h"
@@ -9,7 +10,11 @@
 #include "features/class_main/class_list_controller.h"
 #include "features/class_main/class_main_boxes.h"
 #include "features/class_main/class_main_controller.h"
+#include "features/class_main/class_main_screens.h"
 #include "features/home/home_controller.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 namespace {
 
@@ -26,6 +31,12 @@ protected:
         auto *c = getOrPutController<ClassMainController>();
         EXPECT_TRUE(waitUntil([c] { return c->loadState() != LoadStateEnum::loading; }));
         return c;
+    }
+    static QStringList names(CategoryListModel *model, const QByteArray &role = "name") {
+        const int r = model->roleNames().key(role);
+        QStringList out;
+        for (int row = 0; row < model->rowCount(); ++row) out << model->index(row).data(r).toString();
+        return out;
     }
     static QStringList names(const QList<VideoClassModel> &list) {
         QStringList out;
@@ -130,4 +141,86 @@ TEST_F(ClassMain, ThreeFullPagesThenAnEmptyOne) {
     EXPECT_EQ(list->videoList()->count(), 20) << "a pull-down reloads page 1 only";
     EXPECT_FALSE(refresh->noMore()) << "and re-enables load-more";
     EXPECT_EQ(list->page, 1);
+}
+
+TEST_F(ClassMain, ModelsFollowTheListsRowByRow) {
+    saveNames({"电影", "电视剧", "综艺", "纪录片"});
+    auto *c = getOrPutController<ClassMainController>();
+    QAbstractItemModelTester shownTester(c->showClassModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester hiddenTester(c->hideClassModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy shownReset(c->showClassModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy hiddenReset(c->hideClassModel(), &QAbstractItemModel::modelReset);
+    ASSERT_TRUE(waitUntil([c] { return c->loadState() == LoadStateEnum::success; }));
+    auto same = [&] {
+        EXPECT_EQ(names(c->showClassModel()), names(c->showClassList()));
+        EXPECT_EQ(names(c->hideClassModel()), names(c->hideClassList()));
+    };
+    same();
+    EXPECT_EQ(names(c->showClassModel(), "typeName"), (QStringList{"电影", "电视剧", "综艺", "纪录片"}));
+    EXPECT_EQ(names(c->hideClassModel()).first(), "最新");
+    EXPECT_EQ(names(c->hideClassModel(), "typeId").first(), "") << "the latest tab has no type id";
+    c->changeAndSaveShowList("综艺", false);
+    same();
+    c->changeAndSaveShowList("最新", true);
+    same();
+    c->sortClassList("最新", "电影");
+    same();
+    EXPECT_EQ(names(c->showClassModel()).first(), "最新");
+    EXPECT_EQ(shownReset.count() + hiddenReset.count(), 0);
+}
+
+TEST_F(ClassMain, DroppingAChipOnAnotherMovesByRow) {
+    struct Case {
+        int from, to;
+        QStringList expected;
+    };
+    const QStringList saved{"电影", "电视剧", "综艺", "纪录片"};
+    const Case cases[] = {{3, 1, {"电影", "纪录片", "电视剧", "综艺"}}, {0, 2, {"电视剧", "综艺", "电影", "纪录片"}},
+                          {1, 1, saved}, {-1, 2, saved}, {0, 4, saved}};
+    for (const Case &k : cases) {
+        saveNames(saved);
+        ControllerRegistry::instance().remove<ClassMainController>();
+        auto *c = load();
+        c->moveShownCategory(k.from, k.to);
+        EXPECT_EQ(c->showNameList(), k.expected) << k.from << " onto " << k.to;
+        EXPECT_EQ(names(c->showClassModel()), k.expected);
+    }
+}
+
+TEST_F(ClassMain, RetryShowsLoadingAtOnceThenLoadsAgain) {
+    HomeController::setCurrentSource(VideoHostSource::defaultHostList()[4]); // the refused source
+    auto *c = load();
+    ASSERT_EQ(c->loadState(), LoadStateEnum::error);
+    HomeController::setCurrentSource(VideoHostSource::defaultHostList()[0]);
+    ASSERT_TRUE(waitUntil([c] { return c->loadState() == LoadStateEnum::success; }));
+    auto *list = getOrPutController<ClassListController>([] { return new ClassListController("1"); }, "1");
+    ASSERT_TRUE(waitUntil([list] { return list->loadState() == LoadStateEnum::success; }));
+    for (FBaseController *controller : std::initializer_list<FBaseController *>{c, list}) {
+        QSignalSpy states(controller, &FBaseController::loadStateChanged);
+        controller->retry();
+        EXPECT_EQ(controller->loadState(), LoadStateEnum::loading) << "before the request returns";
+        ASSERT_TRUE(waitUntil([controller] { return controller->loadState() == LoadStateEnum::success; }));
+        EXPECT_EQ(states.count(), 2);
+    }
+    EXPECT_EQ(list->videoList()->count(), 20);
+}
+
+TEST_F(ClassMain, ScreensGetTheRegistrysControllers) {
+    ClassMainScreens *screens = ClassMainScreens::instance();
+    ClassMainController *first = screens->putClassMain();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(ControllerRegistry::instance().find<ClassMainController>(), first);
+    QPointer<ClassMainController> old(first);
+    ClassMainController *second = screens->putClassMain();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull()) << "a new category home replaces the one before";
+    EXPECT_EQ(ControllerRegistry::instance().find<ClassMainController>(), second);
+    EXPECT_EQ(QJSEngine::objectOwnership(second), QJSEngine::CppOwnership);
+
+    ClassListController *one = screens->classList("1");
+    EXPECT_EQ(screens->classList("1"), one);
+    EXPECT_NE(screens->classList("2"), one);
+    EXPECT_EQ(one->typeId(), "1");
+    EXPECT_EQ(ControllerRegistry::instance().find<ClassListController>("1"), one);
+    EXPECT_EQ(QJSEngine::objectOwnership(one), QJSEngine::CppOwnership);
 }

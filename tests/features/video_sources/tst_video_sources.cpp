@@ -17,6 +17,7 @@
 #include "features/live/live_controller.h"
 #include "features/video_sources/add_source_controller.h"
 #include "features/video_sources/video_sources_controller.h"
+#include "features/video_sources/video_sources_screens.h"
 #include "script/code_box.h"
 #include "script/jsruntime_controller.h"
 
@@ -450,3 +451,18 @@ TEST_F(AddSourceTest, LiveSourceIsAddedWithoutARequestAndCloseReleasesTheInputs)
 }
 
 } // namespace
+
+TEST_F(AddSourceTest, ScreensGetOneControllerPerKind) {
+    VideoSourcesScreens *screens = VideoSourcesScreens::instance();
+    AddSourceController *video = screens->addSource(false);
+    AddSourceController *live = screens->addSource(true);
+    EXPECT_TRUE(video->isVideo());
+    EXPECT_FALSE(live->isVideo());
+    EXPECT_EQ(screens->addSource(true), live);
+    EXPECT_EQ(ControllerRegistry::instance().find<AddSourceController>(AddSourceController::liveTag), live);
+    EXPECT_EQ(ControllerRegistry::instance().find<AddSourceController>(), video);
+    VideoSourcesController *sources = screens->videoSources();
+    EXPECT_EQ(screens->videoSources(), sources);
+    for (QObject *o : {static_cast<QObject *>(video), static_cast<QObject *>(live), static_cast<QObject *>(sources)})
+        EXPECT_EQ(QJSEngine::objectOwnership(o), QJSEngine::CppOwnership);
+}

@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Layouts
 import MivoCore
 import Mivo
+import MivoClassMain
 
 // The category panel: shown categories as draggable chips (drop one on another to reorder, tap to
 // hide) and hidden ones (tap to show).
 Flickable {
     id: panel
-    property var controller
+    property ClassMainController controller
     objectName: "categoryPanel"
     contentHeight: column.implicitHeight + 32
     clip: true
@@ -29,9 +30,9 @@ Flickable {
                 model: panel.controller.showClassList
                 delegate: Item {
                     id: slot
-                    required property var modelData
+                    required property string name
+                    required property string typeName
                     required property int index
-                    readonly property string name: modelData.type_name !== "" ? modelData.type_name : "未知"
                     width: chip.implicitWidth
                     height: chip.implicitHeight
 
@@ -39,7 +40,7 @@ Flickable {
                     CategoryChip {
                         id: chip
                         objectName: "shownChip_" + slot.name
-                        text: modelData.type_name
+                        text: slot.typeName
                         opacity: drag.active ? 0 : 1
                         onTapped: panel.controller.changeAndSaveShowList(slot.name, false)
                         Drag.active: drag.active
@@ -52,7 +53,6 @@ Flickable {
                             id: drag
                             onActiveChanged: {
                                 if (!active) {
-                                    const target = chip.Drag.target
                                     chip.Drag.drop()
                                     chip.x = 0
                                     chip.y = 0
@@ -63,7 +63,7 @@ Flickable {
                     // The feedback: a normal chip following the pointer.
                     CategoryChip {
                         visible: drag.active
-                        text: modelData.type_name
+                        text: slot.typeName
                         x: chip.x
                         y: chip.y
                         z: 10
@@ -71,13 +71,7 @@ Flickable {
                     DropArea {
                         anchors.fill: parent
                         keys: ["category"]
-                        onDropped: (drop) => {
-                            const from = drop.source ? drop.source.dragIndex : -1
-                            if (from < 0 || from === slot.index) return
-                            const list = panel.controller.showClassList
-                            const dragged = list[from].type_name !== "" ? list[from].type_name : "未知"
-                            panel.controller.sortClassList(dragged, slot.name)
-                        }
+                        onDropped: (drop) => panel.controller.moveShownCategory(drop.source ? drop.source.dragIndex : -1, slot.index)
                     }
                 }
             }
@@ -91,10 +85,10 @@ Flickable {
             Repeater {
                 model: panel.controller.hideClassList
                 delegate: CategoryChip {
-                    required property var modelData
-                    readonly property string name: modelData.type_name !== "" ? modelData.type_name : "未知"
+                    required property string name
+                    required property string typeName
                     objectName: "hiddenChip_" + name
-                    text: modelData.type_name
+                    text: typeName
                     onTapped: panel.controller.changeAndSaveShowList(name, true)
                 }
             }

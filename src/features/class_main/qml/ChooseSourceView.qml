@@ -2,23 +2,24 @@ import QtQuick
 import QtQuick.Controls
 import MivoCore
 import Mivo
+import MivoHome
 
-// The source picker: the displayed sources, the current one highlighted and scrolled to the middle;
-// choosing one makes it current and closes the panel.
+// The source picker: the displayed sources, the current one highlighted and scrolled to the middle
+// (with the focus) once the list has its size; choosing one makes it current and closes the panel.
 ListView {
     id: list
     objectName: "chooseSourceView"
-    property var home: Controllers.get("HomeController")
-    property var settings: Controllers.get("SettingController")
-    readonly property string currentApi: settings.setModel.currentSource.api
+    property bool placed: false
     clip: true
     keyNavigationEnabled: false
     spacing: 2
-    model: home.displaySourcesList
+    model: HomeController.displaySources
     delegate: FButton {
-        required property var modelData
+        id: row
+        required property string name
+        required property string detail
+        required property bool current
         required property int index
-        readonly property bool current: modelData.api === list.currentApi
         objectName: "sourceRow_" + index
         width: list.width - 24
         x: 12
@@ -26,7 +27,7 @@ ListView {
         radius: 10
         backgroundColor: current ? Theme.primaryContainer : "transparent"
         onTapped: {
-            list.home.chooseSource(index)
+            HomeController.chooseSource(row.index)
             Toast.close()
         }
         Column {
@@ -35,28 +36,26 @@ ListView {
             anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 24
             spacing: 2
-            FText { width: parent.width; text: modelData.name; fontWeight: Font.Bold; maxLines: 1; color: current ? Theme.onPrimaryContainer : Theme.onSurface }
+            FText { width: parent.width; text: row.name; fontWeight: Font.Bold; maxLines: 1; color: row.current ? Theme.onPrimaryContainer : Theme.onSurface }
             FText {
                 width: parent.width
-                text: modelData.isScript && modelData.remark !== "" ? modelData.remark : modelData.api
+                text: row.detail
                 fontSize: 12
                 maxLines: 2
                 color: Theme.onSurfaceVariant
             }
         }
     }
-    Timer {
-        interval: 10
-        running: true
-        onTriggered: {
-            for (let i = 0; i < list.count; ++i) {
-                if (list.home.displaySourcesList[i].api === list.currentApi) {
-                    list.positionViewAtIndex(i, ListView.Center)
-                    const item = list.itemAtIndex(i)
-                    if (item) item.forceActiveFocus()
-                    break
-                }
-            }
-        }
+
+    function placeOnCurrent() {
+        const row = HomeController.displaySources.currentIndex
+        if (placed || row < 0 || height <= 0 || count <= row) return
+        placed = true
+        positionViewAtIndex(row, ListView.Center)
+        const item = itemAtIndex(row)
+        if (item) item.forceActiveFocus()
     }
+    onHeightChanged: placeOnCurrent()
+    onCountChanged: placeOnCurrent()
+    Component.onCompleted: placeOnCurrent()
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import MivoCore
 import Mivo
+import MivoClassMain
 import MivoCommonView
 
 // One category of the current source: a grid of cards (columns at most 150 wide) with
@@ -8,14 +9,13 @@ import MivoCommonView
 FocusScope {
     id: root
     property string typeId: ""
-    readonly property var controller: Controllers.get("ClassListController", typeId)
+    // Held as var for the same reason as ClassMainView's controller.
+    readonly property var controller: ClassMainScreens.classList(typeId)
     objectName: "classList_" + typeId
 
     LoadingView {
         anchors.fill: parent
         controller: root.controller
-        onEmptyAction: root.controller.refresh()
-        onErrorAction: root.controller.refresh()
         content: Component {
             PullRefreshGridView {
                 id: grid

@@ -2,15 +2,19 @@ import QtQuick
 import QtQuick.Layouts
 import MivoCore
 import Mivo
+import MivoClassMain
+import MivoHome
 
 // The category home: a header (current source, category panel, search) and one tab per shown
 // category, each a paged grid of the category's videos.
 FocusScope {
     id: root
     objectName: "classMainView"
-    // A new controller each time this screen's state is created.
-    readonly property var controller: Controllers.put("ClassMainController")
-    readonly property var home: Controllers.get("HomeController")
+    // A new controller each time this screen's state is created. Held as var: Qt 6.4's compiled
+    // bindings fail to assign an invokable's object result to a typed property (the value is a
+    // ClassMainController all the same).
+    readonly property var controller: ClassMainScreens.putClassMain()
+    readonly property HomeController home: HomeController
     property int currentTab: 0
 
     function showCategoryView() {
@@ -77,8 +81,6 @@ FocusScope {
             Layout.fillWidth: true
             Layout.fillHeight: true
             controller: root.controller
-            onEmptyAction: root.controller.reload()
-            onErrorAction: root.controller.reload()
             content: Component {
                 ColumnLayout {
                     spacing: 0
@@ -95,12 +97,12 @@ FocusScope {
                         rightMargin: 8
                         model: root.controller.showClassList
                         delegate: FText {
-                            required property var modelData
+                            required property string typeName
                             required property int index
                             readonly property bool selected: index === root.currentTab
                             objectName: "tab_" + index
                             height: 40
-                            text: modelData.type_name
+                            text: typeName
                             fontSize: 15
                             fontWeight: selected ? Font.Bold : Font.Normal
                             color: selected ? Theme.primary : Theme.onSurfaceVariant
@@ -129,12 +131,13 @@ FocusScope {
                         Repeater {
                             model: root.controller.showClassList
                             delegate: Loader {
-                                required property var modelData
+                                id: page
+                                required property string typeId
                                 required property int index
                                 property bool visited: false
                                 active: visited || index === root.currentTab
                                 onActiveChanged: if (active) visited = true
-                                sourceComponent: ClassListView { typeId: modelData.type_id }
+                                sourceComponent: ClassListView { typeId: page.typeId }
                             }
                         }
                     }

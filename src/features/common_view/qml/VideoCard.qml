@@ -1,6 +1,7 @@
 import QtQuick
 import MivoCore
 import Mivo
+import MivoHome
 
 // The video card shared by the grids: poster with the remark badge, title, time line and (for
 // favourites without a time) the source name. Tapping opens the detail screen unless the caller
@@ -10,20 +11,12 @@ FButton {
     property var video
     property int cellType: 0 // 0 normal, 1 favorite, 2 history
     property bool customTap: false
-    property var homeController: Controllers.get("HomeController")
     signal opened()
 
     readonly property string remarks: video ? video.vod_remarks : ""
     readonly property string vodTime: video ? video.vod_time : ""
-    readonly property string sourceName: {
-        let name = "未知源"
-        if (cellType === 1 && video && homeController) {
-            const list = homeController.displaySourcesList
-            for (let i = 0; i < list.length; ++i)
-                if (list[i].api === video.host.api) name = list[i].name !== "" ? list[i].name : "未知源"
-        }
-        return name
-    }
+    readonly property string sourceName: cellType === 1 && video ? sourceLookup.name : "未知源"
+    VideoSourceName { id: sourceLookup; api: card.cellType === 1 && card.video ? card.video.host.api : "" }
 
     boxHeight: 230
     radius: 8

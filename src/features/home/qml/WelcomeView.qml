@@ -1,12 +1,12 @@
 import QtQuick
 import MivoCore
 import Mivo
+import MivoHome
 
 // The welcome sheet, with its live countdown.
 Column {
     id: root
-    property var controller: Controllers.get("HomeController")
-    readonly property int n: controller ? controller.welcomeCountdown : 0
+    readonly property int n: HomeController.welcomeCountdown
     objectName: "welcomeView"
     width: parent ? parent.width : 400
     padding: 20
