@@ -45,7 +45,9 @@ Item {
             anchors.margins: root.padding
         }
         HoverHandler { id: hover }
-        TapHandler { onTapped: root.tapped() }
+        // Exclusive from the press: the topmost control takes the tap, and controls behind it
+        // (under a panel or dialog) never see it.
+        TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: root.tapped() }
     }
     FocusRing { target: root; ringRadius: root.radius; anchors.margins: root.margin - 3 }
 }

@@ -51,7 +51,9 @@ Item {
             elide: Text.ElideRight
         }
 
-        TapHandler { onTapped: root.tapped() }
+        // A focusable chip takes the tap from the press, so controls behind it (under a panel or
+        // dialog) never see it; plain text leaves the tap to the control it sits in.
+        TapHandler { gesturePolicy: root.focusable ? TapHandler.ReleaseWithinBounds : TapHandler.DragThreshold; onTapped: root.tapped() }
         FocusRing { target: root; ringRadius: root.radius }
     }
 }

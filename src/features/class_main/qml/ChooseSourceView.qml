@@ -52,8 +52,8 @@ ListView {
         if (placed || row < 0 || height <= 0 || count <= row) return
         placed = true
         positionViewAtIndex(row, ListView.Center)
-        const item = itemAtIndex(row)
-        if (item) item.forceActiveFocus()
+        // After the panel has finished opening, which gives its own content the focus first.
+        Qt.callLater(() => { const item = itemAtIndex(row); if (item) item.forceActiveFocus() })
     }
     onHeightChanged: placeOnCurrent()
     onCountChanged: placeOnCurrent()
