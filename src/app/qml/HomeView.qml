@@ -19,7 +19,7 @@ FocusScope {
     readonly property HomeTabModel tabs: controller.tabs
 
     Component.onCompleted: {
-        if (controller.showWelcome()) Toast.showPresent(welcome)
+        if (controller.showWelcome()) Toast.showPresent(welcome, "welcome")
     }
     Component { id: welcome; WelcomeView {} }
 

@@ -104,9 +104,9 @@ QCoro::Task<std::optional<QString>> Toast::showInputDialog() {
     }
 }
 
-void Toast::showPresent(const QVariant &component) {
-    record(QStringLiteral("present"), QString(), 0, QStringLiteral("welcome"));
-    Q_EMIT presentRequested(component);
+void Toast::showPresent(const QVariant &component, const QString &tag) {
+    record(QStringLiteral("present"), QString(), 0, tag);
+    Q_EMIT presentRequested(component, tag);
 }
 
 void Toast::showCommonPresent(const QVariant &component, const QVariantMap &options) {

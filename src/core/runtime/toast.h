@@ -76,8 +76,8 @@ public:
     // The entered text after "确定"; nothing after "取消", a tap outside or back.
     static QCoro::Task<std::optional<QString>> showInputDialog();
 
-    // Panels built from a QML component (called from views).
-    Q_INVOKABLE void showPresent(const QVariant &component);
+    // Panels built from a QML component (called from views); `tag` names the panel for dismiss.
+    Q_INVOKABLE void showPresent(const QVariant &component, const QString &tag = {});
     // options: alignment, heightScale (0.78), widthScale (1.0), leftTitle, topRightView, tag,
     // useSystem (true), onDismiss (a function).
     Q_INVOKABLE void showCommonPresent(const QVariant &component, const QVariantMap &options = {});
@@ -110,7 +110,7 @@ Q_SIGNALS:
     void hudChanged();
     void alertRequested(int id, const QStringList &buttons, const QString &title);
     void inputRequested(int id);
-    void presentRequested(const QVariant &component);
+    void presentRequested(const QVariant &component, const QString &tag);
     void commonPresentRequested(const QVariant &component, const QVariantMap &options);
     void alertFinished(int id, int index);
     void inputFinished(int id, bool accepted, const QString &text);

@@ -334,8 +334,8 @@ Item {
             const d = inputComponent.createObject(presenter, { requestId: id })
             d.open()
         }
-        function onPresentRequested(component) {
-            const p = presentComponent.createObject(presenter, { content: component, tag: "welcome", heightScale: 0, useSystem: false })
+        function onPresentRequested(component, tag) {
+            const p = presentComponent.createObject(presenter, { content: component, tag: tag, heightScale: 0, useSystem: false })
             p.height = Qt.binding(() => Math.min(presenter.height * 0.9, p.implicitContentHeight > 0 ? p.implicitContentHeight : presenter.height * 0.5))
             p.open()
         }
