@@ -467,14 +467,16 @@ void FBox::addAll(const QList<Json> &values, const QString &type) {
     added.reserve(size_t(values.size()));
     for (const Json &v : values) added.push_back(Entry{0, std::nullopt, t, v});
     Transaction tx(*m_db, *this);
-    qint64 seq = m_nextSeq;
-    for (Entry &e : added) {
-        e.seq = seq++;
+    insertNumbered(added);
+    tx.commit();
+    for (auto &e : added) m_entries.push_back(std::move(e));
+}
+
+void FBox::insertNumbered(std::vector<Entry> &entries) {
+    for (Entry &e : entries) {
+        e.seq = m_nextSeq++;
         insertRow(e);
     }
-    tx.commit();
-    m_nextSeq = seq;
-    for (auto &e : added) m_entries.push_back(std::move(e));
 }
 
 void FBox::deleteKey(const QString &key) {
@@ -520,13 +522,8 @@ void FBox::replaceAll(const QList<Json> &values, const QString &type) {
         Use q(g_statements->clear);
         q->bind(1, m_name).run();
     }
-    qint64 seq = m_nextSeq;
-    for (Entry &e : fresh) {
-        e.seq = seq++;
-        insertRow(e);
-    }
+    insertNumbered(fresh);
     tx.commit();
-    m_nextSeq = seq;
     m_entries = std::move(fresh);
     m_keys.clear();
 }

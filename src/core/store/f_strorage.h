@@ -131,6 +131,8 @@ private:
     void requireType(int index, const QString &type) const;
     QString checkedType(const QString &type, const Json &value) const;
     void insertRow(const Entry &e);
+    // Numbers the entries from the next sequence number on and inserts them (inside a transaction).
+    void insertNumbered(std::vector<Entry> &entries);
     void deleteRow(qint64 seq);
     void eraseAt(int index);
 
