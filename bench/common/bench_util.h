@@ -3,6 +3,7 @@
 // Small helpers the benchmark programs share.
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -60,5 +61,58 @@ private:
     QElapsedTimer m_sinceTick;
     double m_longestMs = 0;
 };
+
+
+// One run of a child program, watched until it ends or passes a cap (then it is killed).
+struct CappedRun {
+    double wallMs = 0;
+    long peakRssKiB = 0;  // the child's VmHWM, last seen
+    int exitCode = -1;
+    bool crashed = false; // ended by a signal
+    QString killedFor;    // "time" or "memory" when the cap ended it
+    QByteArray out;
+    QByteArray err;
+};
+
+inline long peakRssKiBOf(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Runs `program args`, polling its peak memory; kills it past `capSeconds` or `capRssMiB`.
+inline CappedRun runCapped(const QString &program, const QStringList &args, double capSeconds, long capRssMiB) {
+    CappedRun run;
+    QProcess p;
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForStarted(10000)) return run;
+    while (!p.waitForFinished(20)) {
+        run.peakRssKiB = std::max(run.peakRssKiB, peakRssKiBOf(p.processId()));
+        if (t.elapsed() > capSeconds * 1000) run.killedFor = QStringLiteral("time");
+        else if (run.peakRssKiB > capRssMiB * 1024) run.killedFor = QStringLiteral("memory");
+        if (!run.killedFor.isEmpty()) {
+            p.kill();
+            p.waitForFinished(5000);
+            break;
+        }
+    }
+    run.wallMs = double(t.nsecsElapsed()) / 1e6;
+    run.crashed = run.killedFor.isEmpty() && p.exitStatus() == QProcess::CrashExit;
+    run.exitCode = p.exitCode();
+    run.out = p.readAllStandardOutput();
+    run.err = p.readAllStandardError();
+    return run;
+}
+
+// How a capped run ended, in a few words.
+inline QString endOf(const CappedRun &run) {
+    if (!run.killedFor.isEmpty()) return QStringLiteral("killed at the %1 cap").arg(run.killedFor);
+    if (run.crashed) return QStringLiteral("crashed");
+    return QStringLiteral("exit %1").arg(run.exitCode);
+}
 
 } // namespace bench

@@ -1,8 +1,23 @@
 #include "script/jsc_util.h"
 
 #include <memory>
+#include <new>
 
 namespace jsc {
+
+namespace {
+JSC::VM &vmOf(JSContextGroupRef group) { return *reinterpret_cast<JSC::VM *>(const_cast<OpaqueJSContextGroup *>(group)); }
+} // namespace
+
+PromiseJobs::PromiseJobs(JSContextGroupRef group) : m_vm(vmOf(group)) { new (m_hold) JSC::VM::DrainMicrotaskDelayScope(m_vm); }
+
+PromiseJobs::~PromiseJobs() { std::launder(reinterpret_cast<JSC::VM::DrainMicrotaskDelayScope *>(m_hold))->~DrainMicrotaskDelayScope(); }
+
+void PromiseJobs::run() {
+    // Ending the only hold runs the queue; a new hold takes its place at once.
+    std::launder(reinterpret_cast<JSC::VM::DrainMicrotaskDelayScope *>(m_hold))->~DrainMicrotaskDelayScope();
+    new (m_hold) JSC::VM::DrainMicrotaskDelayScope(m_vm);
+}
 
 String::String(const QString &text)
     : m_ref(JSStringCreateWithCharacters(reinterpret_cast<const JSChar *>(text.utf16()), size_t(text.size()))) {}

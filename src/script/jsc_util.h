@@ -18,7 +18,46 @@ extern "C" void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, dou
                                                     void *context);
 extern "C" void JSContextGroupClearExecutionTimeLimit(JSContextGroupRef group);
 
+// Two members of the engine's VM (a context group is its VM), exported by JavaScriptCore but
+// missing from its public headers. While a DrainMicrotaskDelayScope lives, the engine does not run
+// promise jobs when its lock is released; its end (the last one) runs them at once. Declared here
+// exactly as the library exports them; nothing else of the class is used.
+namespace JSC {
+class VM {
+public:
+    class DrainMicrotaskDelayScope {
+    public:
+        explicit DrainMicrotaskDelayScope(VM &vm);
+        ~DrainMicrotaskDelayScope();
+
+    private:
+        VM *m_vm; // a RefPtr<VM> in the library: one pointer
+    };
+};
+} // namespace JSC
+
 namespace jsc {
+
+// The promise jobs of one context group, run only when the host asks. The engine by itself runs
+// them when its lock is released after an API call, each job as a fresh entry with a fresh time
+// limit, so an endless chain of jobs (an `await` in a loop, a promise that re-queues itself) would
+// never be stopped. Holding them back and running them from inside a host entry puts every job
+// under that entry's one time limit.
+class PromiseJobs {
+public:
+    explicit PromiseJobs(JSContextGroupRef group);
+    // Runs what is still queued (nothing, when every entry ran its jobs).
+    ~PromiseJobs();
+    PromiseJobs(const PromiseJobs &) = delete;
+    PromiseJobs &operator=(const PromiseJobs &) = delete;
+    // Runs every queued job, and the jobs they queue, now. Call it from inside an entry into the
+    // engine; a stop by the time limit ends it early.
+    void run();
+
+private:
+    JSC::VM &m_vm;
+    alignas(JSC::VM::DrainMicrotaskDelayScope) unsigned char m_hold[sizeof(JSC::VM::DrainMicrotaskDelayScope)];
+};
 
 // An owned JSStringRef.
 class String {

@@ -12,12 +12,18 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 // An evaluation waiting for its promise to settle.
 struct JSRuntimeController::Pending {
     quint64 id = 0;
+    // A function call (callForJson) can start again in a new engine; an evaluation cannot.
+    bool isCall = false;
+    QString functionSource;
+    QByteArray argumentJson;
     bool done = false;
     bool ok = false;
     QByteArray json;
@@ -47,18 +53,30 @@ struct JSRuntimeController::Request {
     quint64 owner = 0;
 };
 
+namespace {
+// CPU time of this thread: the engine's time limit counts the same clock.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+} // namespace
+
 // One entry from the host into the engine. The outermost entry checks, when it ends, whether the
 // time limit stopped a script and resumes the evaluations that settled meanwhile.
 class JSRuntimeController::EntryScope {
 public:
     EntryScope(JSRuntimeController *rt, quint64 owner) : m_rt(rt), m_savedOwner(rt->m_owner) {
         rt->m_owner = owner;
-        ++rt->m_entryDepth;
+        if (++rt->m_entryDepth == 1) m_cpuStart = threadCpuSeconds();
     }
     ~EntryScope() {
         const quint64 owner = m_rt->m_owner;
         m_rt->m_owner = m_savedOwner;
-        if (--m_rt->m_entryDepth == 0) m_rt->afterEntry(owner);
+        if (--m_rt->m_entryDepth == 0) {
+            m_rt->m_spent[owner] += threadCpuSeconds() - m_cpuStart;
+            m_rt->afterEntry(owner);
+        }
     }
     EntryScope(const EntryScope &) = delete;
     EntryScope &operator=(const EntryScope &) = delete;
@@ -66,6 +84,7 @@ public:
 private:
     JSRuntimeController *m_rt;
     quint64 m_savedOwner;
+    double m_cpuStart = 0;
 };
 
 namespace {
@@ -73,12 +92,28 @@ QString stoppedMessage(double seconds) {
     return QStringLiteral("the script was stopped: it ran longer than %1 s").arg(seconds);
 }
 const QString releasedMessage = QStringLiteral("the script engine is not running");
+const QString restartedMessage = QStringLiteral("the script engine was restarted after a script ran too long");
 } // namespace
 
-JSRuntimeController::JSRuntimeController(QString assetDir) : m_assetDir(std::move(assetDir)) {
+JSRuntimeController::JSRuntimeController(QString assetDir) : m_assetDir(std::move(assetDir)) { createEngine(); }
+
+void JSRuntimeController::createEngine() {
+    ++m_generation;
     m_group = JSContextGroupCreate();
-    JSContextGroupSetExecutionTimeLimit(m_group, m_timeLimit, &JSRuntimeController::shouldTerminate, this);
+    m_engineLimit = m_timeLimit;
+    JSContextGroupSetExecutionTimeLimit(m_group, m_engineLimit, &JSRuntimeController::shouldTerminate, this);
     m_ctx = JSGlobalContextCreateInGroup(m_group, nullptr);
+    m_jobs = std::make_unique<jsc::PromiseJobs>(m_group);
+    // The outermost entry runs its work and then the promise jobs, inside this one native call,
+    // so the engine's time limit covers both.
+    m_enter = jsc::makeFunction(m_ctx, [this](JSContextRef, JSObjectRef, size_t, const JSValueRef[], JSValueRef *) -> JSValueRef {
+        std::function<void()> work = std::move(m_work);
+        m_work = nullptr;
+        if (work) work();
+        if (!m_terminated && m_jobs) m_jobs->run();
+        return nullptr;
+    });
+    JSValueProtect(m_ctx, m_enter);
     installGlobals();
     installSettlement();
 }
@@ -96,9 +131,32 @@ bool JSRuntimeController::shouldTerminate(JSContextRef, void *self) {
     return true;
 }
 
-void JSRuntimeController::setExecutionTimeLimit(double seconds) {
-    m_timeLimit = seconds;
-    if (m_group) JSContextGroupSetExecutionTimeLimit(m_group, seconds, &JSRuntimeController::shouldTerminate, this);
+void JSRuntimeController::setExecutionTimeLimit(double seconds) { m_timeLimit = seconds; }
+
+void JSRuntimeController::enter(quint64 owner, std::function<void()> work) {
+    if (m_entryDepth > 0) {
+        // Already inside an entry (a native function called by a script): the outer entry's
+        // limit and job run cover this work.
+        EntryScope scope(this, owner);
+        work();
+        return;
+    }
+    // The limit of this entry is what is left of its owner's budget.
+    const double left = m_timeLimit - m_spent[owner];
+    if (left <= 0) {
+        // Spent already: handled as if the limit had stopped it now.
+        m_terminated = true;
+        EntryScope scope(this, owner);
+        return;
+    }
+    if (left != m_engineLimit) {
+        m_engineLimit = left;
+        JSContextGroupSetExecutionTimeLimit(m_group, left, &JSRuntimeController::shouldTerminate, this);
+    }
+    EntryScope scope(this, owner);
+    m_work = std::move(work);
+    JSObjectCallAsFunction(m_ctx, m_enter, nullptr, 0, nullptr, nullptr);
+    m_work = nullptr;
 }
 
 // ---- start-up ----
@@ -236,13 +294,15 @@ void JSRuntimeController::fireTimer(int id) {
     JSValueProtect(m_ctx, function);
     for (JSValueRef a : arguments) JSValueProtect(m_ctx, a);
     if (!repeat) clearTimer(id);
-    {
-        EntryScope scope(this, owner);
+    JSGlobalContextRef ctx = m_ctx;
+    const int generation = m_generation;
+    enter(owner, [&] {
         JSValueRef exception = nullptr;
-        JSObjectCallAsFunction(m_ctx, function, nullptr, arguments.size(), arguments.data(), &exception);
-        if (exception && Config::isDebug) mivoPrint(QStringLiteral("-- timer error -- ") + jsc::exceptionText(m_ctx, exception));
-    }
-    if (!m_ctx) return;
+        JSObjectCallAsFunction(ctx, function, nullptr, arguments.size(), arguments.data(), &exception);
+        if (exception && !m_terminated && Config::isDebug) mivoPrint(QStringLiteral("-- timer error -- ") + jsc::exceptionText(ctx, exception));
+    });
+    // A restarted engine released these values with the old context.
+    if (m_generation != generation || !m_ctx) return;
     JSValueUnprotect(m_ctx, function);
     for (JSValueRef a : arguments) JSValueUnprotect(m_ctx, a);
 }
@@ -315,10 +375,14 @@ void JSRuntimeController::settleRequest(quint64 requestId, bool ok, const Json &
     const Request request = it->second;
     m_requests.erase(it);
     if (!m_ctx) return;
-    EntryScope scope(this, request.owner);
-    JSValueRef value = ok ? jsc::fromJsonText(m_ctx, json::dump(result)) : jsc::makeString(m_ctx, error);
-    if (!value) value = JSValueMakeNull(m_ctx);
-    JSObjectCallAsFunction(m_ctx, ok ? request.resolve : request.reject, nullptr, 1, &value, nullptr);
+    JSGlobalContextRef ctx = m_ctx;
+    const int generation = m_generation;
+    enter(request.owner, [&] {
+        JSValueRef value = ok ? jsc::fromJsonText(ctx, json::dump(result)) : jsc::makeString(ctx, error);
+        if (!value) value = JSValueMakeNull(ctx);
+        JSObjectCallAsFunction(ctx, ok ? request.resolve : request.reject, nullptr, 1, &value, nullptr);
+    });
+    if (m_generation != generation || !m_ctx) return;
     JSValueUnprotect(m_ctx, request.resolve);
     JSValueUnprotect(m_ctx, request.reject);
 }
@@ -328,18 +392,32 @@ void JSRuntimeController::settleRequest(quint64 requestId, bool ok, const Json &
 JSRuntimeController::Evaluation JSRuntimeController::evaluate(const QString &code, const QString &sourceName) {
     if (!m_ctx) return {false, releasedMessage};
     Evaluation out;
-    EntryScope scope(this, m_owner);
-    jsc::String script(code);
-    std::optional<jsc::String> url;
-    if (!sourceName.isEmpty()) url.emplace(sourceName);
-    JSValueRef exception = nullptr;
-    JSValueRef value = JSEvaluateScript(m_ctx, script, nullptr, url ? url->get() : nullptr, 1, &exception);
-    if (exception || !value) {
-        out.text = m_terminated ? stoppedMessage(m_timeLimit) : jsc::exceptionText(m_ctx, exception);
-    } else {
-        out.ok = true;
-        out.text = jsc::toQString(m_ctx, value);
-    }
+    // Each evaluation is a call of its own, with its own budget.
+    const quint64 owner = m_entryDepth > 0 ? m_owner : m_nextId++;
+    enter(owner, [&] {
+        jsc::String script(code);
+        std::optional<jsc::String> url;
+        if (!sourceName.isEmpty()) url.emplace(sourceName);
+        JSValueRef exception = nullptr;
+        JSValueRef value = JSEvaluateScript(m_ctx, script, nullptr, url ? url->get() : nullptr, 1, &exception);
+        if (exception || !value) {
+            out.text = m_terminated ? stoppedMessage(m_timeLimit) : jsc::exceptionText(m_ctx, exception);
+        } else {
+            out.ok = true;
+            out.text = jsc::toQString(m_ctx, value);
+        }
+    });
+    // A stop may also come from the promise jobs the code queued, after the value was read.
+    if (m_stoppedOwner == owner) out = {false, stoppedMessage(m_timeLimit), true};
+    forgetOwnerIfDone(owner);
+    return out;
+}
+
+JSRuntimeController::Evaluation JSRuntimeController::loadScript(const QString &code, const QString &sourceName) {
+    Evaluation out = evaluate(code, sourceName);
+    auto known = std::find_if(m_scripts.begin(), m_scripts.end(), [&](const auto &s) { return s.first == sourceName; });
+    if (known != m_scripts.end()) m_scripts.erase(known);
+    if (!out.stopped) m_scripts.emplace_back(sourceName, code);
     return out;
 }
 
@@ -408,8 +486,7 @@ QCoro::Task<QByteArray> JSRuntimeController::waitFor(std::shared_ptr<Pending> pe
 QCoro::Task<QByteArray> JSRuntimeController::evaluateForJson(QString code, QString sourceName) {
     if (!m_ctx) throw MivoError(releasedMessage);
     auto pending = newPending();
-    {
-        EntryScope scope(this, pending->id);
+    enter(pending->id, [&] {
         jsc::String script(code);
         std::optional<jsc::String> url;
         if (!sourceName.isEmpty()) url.emplace(sourceName);
@@ -421,7 +498,7 @@ QCoro::Task<QByteArray> JSRuntimeController::evaluateForJson(QString code, QStri
             JSValueRef args[] = {m_identity, value, JSValueMakeNumber(m_ctx, double(pending->id)), m_done};
             JSObjectCallAsFunction(m_ctx, m_settleCall, nullptr, 4, args, nullptr);
         }
-    }
+    });
     QByteArray result = co_await waitFor(pending);
     co_return result;
 }
@@ -444,11 +521,19 @@ JSObjectRef JSRuntimeController::compiledFunction(const QString &source, QString
 QCoro::Task<QByteArray> JSRuntimeController::callForJson(QString functionSource, QByteArray argumentJson) {
     if (!m_ctx) throw MivoError(releasedMessage);
     auto pending = newPending();
-    {
-        EntryScope scope(this, pending->id);
+    pending->isCall = true;
+    pending->functionSource = std::move(functionSource);
+    pending->argumentJson = std::move(argumentJson);
+    startCall(pending);
+    QByteArray result = co_await waitFor(pending);
+    co_return result;
+}
+
+void JSRuntimeController::startCall(const std::shared_ptr<Pending> &pending) {
+    enter(pending->id, [&] {
         QString error;
-        JSObjectRef function = compiledFunction(functionSource, &error);
-        JSValueRef argument = function ? jsc::fromJsonText(m_ctx, argumentJson) : nullptr;
+        JSObjectRef function = compiledFunction(pending->functionSource, &error);
+        JSValueRef argument = function ? jsc::fromJsonText(m_ctx, pending->argumentJson) : nullptr;
         if (!function) {
             settle(pending, false, {}, error);
         } else if (!argument) {
@@ -460,9 +545,7 @@ QCoro::Task<QByteArray> JSRuntimeController::callForJson(QString functionSource,
             // Only a stop by the time limit escapes the helper.
             if (exception) settle(pending, false, {}, m_terminated ? stoppedMessage(m_timeLimit) : jsc::exceptionText(m_ctx, exception));
         }
-    }
-    QByteArray result = co_await waitFor(pending);
-    co_return result;
+    });
 }
 
 void JSRuntimeController::settle(const std::shared_ptr<Pending> &pending, bool ok, QByteArray json, QString error) {
@@ -481,16 +564,46 @@ void JSRuntimeController::failOwner(quint64 owner, const QString &error) {
     if (it != m_pending.end()) settle(std::shared_ptr<Pending>(it->second), false, {}, error);
 }
 
+// Cancels the timers and forgets the requests an owner left behind.
+void JSRuntimeController::dropOwnerWork(quint64 owner) {
+    std::vector<int> timers;
+    for (const auto &[id, timer] : m_timers)
+        if (timer->owner == owner) timers.push_back(id);
+    for (int id : timers) clearTimer(id);
+    for (auto it = m_requests.begin(); it != m_requests.end();) {
+        if (it->second.owner != owner) {
+            ++it;
+            continue;
+        }
+        if (m_ctx) {
+            JSValueUnprotect(m_ctx, it->second.resolve);
+            JSValueUnprotect(m_ctx, it->second.reject);
+        }
+        it = m_requests.erase(it);
+    }
+}
+
+// An owner's spent time is kept while anything of it can still enter the engine.
+void JSRuntimeController::forgetOwnerIfDone(quint64 owner) {
+    if (m_pending.count(owner)) return;
+    for (const auto &[id, timer] : m_timers)
+        if (timer->owner == owner) return;
+    for (const auto &[id, request] : m_requests)
+        if (request.owner == owner) return;
+    m_spent.erase(owner);
+}
+
 void JSRuntimeController::afterEntry(quint64 owner) {
     if (m_terminated && m_ctx) {
         m_terminated = false;
-        // A stop inside promise jobs leaves the stop pending in the engine; one empty evaluation
-        // takes it, so the next real call starts clean.
-        jsc::String noop("void 0");
-        JSEvaluateScript(m_ctx, noop, nullptr, nullptr, 1, nullptr);
-        m_terminated = false;
+        m_stoppedOwner = owner;
         if (Config::isDebug) mivoPrint(QStringLiteral("-- script stopped -- ") + stoppedMessage(m_timeLimit));
         failOwner(owner, stoppedMessage(m_timeLimit));
+        dropOwnerWork(owner);
+        if (m_restarting) m_restartAgain = true;
+        else restartEngine();
+    } else if (m_pending.count(owner) == 0) {
+        forgetOwnerIfDone(owner);
     }
     QPointer<JSRuntimeController> self(this);
     while (self && !m_settled.empty()) {
@@ -502,15 +615,71 @@ void JSRuntimeController::afterEntry(quint64 owner) {
     }
 }
 
+// A stopped script may have left promise jobs, timers and whatever it built in the engine. The
+// engine goes, with all of that, and a new one takes its place: the base scripts and every source
+// script are loaded again (a script that is stopped while loading is left out), and the calls of
+// other owners that were still waiting start again. Evaluations cannot start again and fail.
+void JSRuntimeController::restartEngine() {
+    ++m_restarts;
+    m_restarting = true;
+    const bool launched = m_launched;
+    do {
+        m_restartAgain = false;
+        destroyEngine();
+        createEngine();
+        m_launched = false;
+        if (launched) {
+            try {
+                launch();
+            } catch (const std::exception &e) {
+                mivoPrint(QStringLiteral("-- jsRuntime restart -- ") + QString::fromUtf8(e.what()));
+            }
+        }
+        const auto scripts = m_scripts;
+        for (const auto &[name, code] : scripts) {
+            if (m_restartAgain) break;
+            if (evaluate(code, name).stopped)
+                m_scripts.erase(std::find_if(m_scripts.begin(), m_scripts.end(), [&](const auto &s) { return s.first == name; }));
+        }
+    } while (m_restartAgain);
+    m_restarting = false;
+    m_spent.clear();
+    std::vector<std::shared_ptr<Pending>> waiting;
+    for (const auto &[id, p] : m_pending) waiting.push_back(p);
+    std::sort(waiting.begin(), waiting.end(), [](const auto &a, const auto &b) { return a->id < b->id; });
+    for (const auto &p : waiting) {
+        if (p->done) continue;
+        if (p->isCall) startCall(p);
+        else settle(p, false, {}, restartedMessage);
+    }
+}
+
 // ---- release ----
 
 void JSRuntimeController::onClose() { release(); }
 
+
 void JSRuntimeController::release() {
+    if (!m_ctx) return;
+    destroyEngine();
+    m_launched = false;
+    // Evaluations still waiting fail now.
+    std::vector<std::shared_ptr<Pending>> waiting;
+    for (auto &[id, p] : m_pending) waiting.push_back(p);
+    for (auto &p : waiting) settle(p, false, {}, releasedMessage);
+    std::vector<std::shared_ptr<Pending>> ready;
+    ready.swap(m_settled);
+    for (const auto &p : ready) {
+        if (auto h = std::exchange(p->waiter, nullptr)) h.resume();
+    }
+}
+
+// Frees the engine and everything the host holds in it; waiting evaluations are left alone.
+void JSRuntimeController::destroyEngine() {
     if (!m_ctx) return;
     for (auto &[id, timer] : m_timers) {
         timer->timer->stop();
-        delete timer->timer;
+        timer->timer->deleteLater(); // may be inside its own timeout signal
         JSValueUnprotect(m_ctx, timer->function);
         for (JSValueRef a : timer->arguments) JSValueUnprotect(m_ctx, a);
     }
@@ -522,20 +691,12 @@ void JSRuntimeController::release() {
     m_requests.clear();
     for (JSObjectRef f : std::as_const(m_functions)) JSValueUnprotect(m_ctx, f);
     m_functions.clear();
-    for (JSObjectRef f : {m_settleCall, m_identity, m_done}) JSValueUnprotect(m_ctx, f);
-    m_settleCall = m_identity = m_done = nullptr;
+    for (JSObjectRef f : {m_settleCall, m_identity, m_done, m_enter}) JSValueUnprotect(m_ctx, f);
+    m_settleCall = m_identity = m_done = m_enter = nullptr;
     JSGlobalContextRelease(m_ctx);
     m_ctx = nullptr;
     JSContextGroupRelease(m_group);
+    // The hold keeps the engine alive; it goes last.
+    m_jobs.reset();
     m_group = nullptr;
-    m_launched = false;
-    // Evaluations still waiting fail now.
-    std::vector<std::shared_ptr<Pending>> waiting;
-    for (auto &[id, p] : m_pending) waiting.push_back(p);
-    for (auto &p : waiting) settle(p, false, {}, releasedMessage);
-    std::vector<std::shared_ptr<Pending>> ready;
-    ready.swap(m_settled);
-    for (const auto &p : ready) {
-        if (auto h = std::exchange(p->waiter, nullptr)) h.resume();
-    }
 }

@@ -7,14 +7,18 @@
 // Scripts reach the host with `sendMessage(channel, jsonText)`, which returns a promise that
 // resolves with the handler's result (converted from JSON) or rejects with its error text.
 //
-// A script cannot freeze the client: every entry from the host into the engine (an evaluation, a
-// timer, a promise settled by the host) gets a CPU time limit; a script that runs past it is
-// stopped, and the host call it belongs to fails.
+// A script cannot freeze the client. Every entry from the host into the engine (a call, a timer, a
+// promise settled by the host) runs the promise jobs it causes before it returns, under one CPU
+// time limit, and everything one call makes the engine do (its jobs, its timers, the answers to its
+// requests) counts against that call's budget. A call that exceeds it fails alone; the engine is
+// then torn down, which gives back whatever the script built, and made anew with the base scripts
+// and every source script loaded again, and the calls of other sources still waiting start again
+// in the new engine.
 
 #include "core/json/json.h"
 #include "core/runtime/controller.h"
 
-#include <JavaScriptCore/JavaScript.h>
+#include "script/jsc_util.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -58,9 +62,13 @@ public:
     struct Evaluation {
         bool ok = false;
         QString text;
+        bool stopped = false; // the time limit stopped it
     };
     // Evaluates code in the global scope; the value is ignored apart from its text.
     Evaluation evaluate(const QString &code, const QString &sourceName = {});
+    // Evaluates a source's script like `evaluate` and keeps it, so a new engine loads it again. A
+    // script stopped while loading is not kept. Loading a name again replaces its script.
+    Evaluation loadScript(const QString &code, const QString &sourceName);
 
     // Evaluates code in the global scope; when the value is a promise (any thenable), waits until it
     // settles without blocking the loop. Returns the JSON text of the value. Throws MivoError when
@@ -74,7 +82,8 @@ public:
     // a call costs no parsing; the call and the wait for its promise are one entry into the engine.
     QCoro::Task<QByteArray> callForJson(QString functionSource, QByteArray argumentJson);
 
-    // CPU time one entry into the engine may take (5 s by default).
+    // CPU time one host call may make the engine spend, its promise jobs, timers and answers
+    // included (5 s by default).
     void setExecutionTimeLimit(double seconds);
     double executionTimeLimit() const { return m_timeLimit; }
 
@@ -84,6 +93,8 @@ public:
     // Timers and host requests the engine is waiting for (for tests and diagnostics).
     int activeTimerCount() const { return int(m_timers.size()); }
     int pendingRequestCount() const { return int(m_requests.size()); }
+    // How many times the engine was made anew after a stopped script (for tests and diagnostics).
+    int restartCount() const { return m_restarts; }
 
     // Releases the engine: timers stop, waiting evaluations fail, later calls fail.
     void onClose() override;
@@ -96,6 +107,13 @@ private:
     class EntryScope;
     struct PendingAwaiter;
 
+    void createEngine();
+    void destroyEngine();
+    void restartEngine();
+    // Runs `work` as one entry into the engine for `owner`, with the promise jobs it queues.
+    void enter(quint64 owner, std::function<void()> work);
+    void startCall(const std::shared_ptr<Pending> &pending);
+    void forgetOwnerIfDone(quint64 owner);
     void installGlobals();
     void installConsole(JSObjectRef global);
     void installTimers(JSObjectRef global);
@@ -114,13 +132,26 @@ private:
     void settle(const std::shared_ptr<Pending> &pending, bool ok, QByteArray json, QString error);
     void afterEntry(quint64 owner);
     void failOwner(quint64 owner, const QString &error);
+    void dropOwnerWork(quint64 owner);
     QString readBaseScript(const QString &fileName) const;
     static bool shouldTerminate(JSContextRef ctx, void *self);
 
     QString m_assetDir;
     JSContextGroupRef m_group = nullptr;
     JSGlobalContextRef m_ctx = nullptr;
+    std::unique_ptr<jsc::PromiseJobs> m_jobs;
+    JSObjectRef m_enter = nullptr;    // the native function every outermost entry runs inside
+    std::function<void()> m_work;     // what that entry does
     bool m_launched = false;
+    int m_generation = 0; // counts engines made, so work that outlived one can tell
+    // Source scripts to load again in a new engine, by source name, in load order.
+    std::vector<std::pair<QString, QString>> m_scripts;
+    bool m_restarting = false;
+    bool m_restartAgain = false;
+    int m_restarts = 0;
+    // CPU seconds each owner has made the engine spend so far, and the limit the engine is set to.
+    std::unordered_map<quint64, double> m_spent;
+    double m_engineLimit = 0;
     double m_timeLimit = 5.0;
     ConsoleSink m_consoleSink;
     QHash<QString, ChannelHandler> m_channels;
@@ -131,6 +162,7 @@ private:
     int m_entryDepth = 0;
     quint64 m_owner = 0;
     bool m_terminated = false;
+    quint64 m_stoppedOwner = 0; // the owner of the last entry the time limit stopped
     quint64 m_nextId = 1;
 
     // Host helpers, kept out of the global scope so scripts cannot replace them: settleCall(fn, arg,

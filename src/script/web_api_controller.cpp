@@ -10,15 +10,12 @@
 
 #include <QRegularExpression>
 
-namespace {
 // The instance name goes into the call text, so it must be a plain script name; anything else
 // (an operator, a second statement) fails the call instead of running as code.
-bool isScriptName(const QString &name) {
+bool WebApiController::isScriptName(const QString &name) {
     static const QRegularExpression re(QStringLiteral(R"(^[\p{L}\p{Nl}_$][\p{L}\p{Nl}\p{Mn}\p{Mc}\p{Nd}\p{Pc}_$]*$)"));
     return re.match(name).hasMatch();
 }
-
-} // namespace
 
 WebApiController::WebApiController(QString instance)
     : m_instance(std::move(instance)), m_isScriptName(isScriptName(m_instance)), m_runtime(JSRuntimeController::shared()) {}
@@ -39,7 +36,7 @@ void WebApiController::runCode() {
     const Json stored = FStrorage::codeBox().get(m_instance, Json());
     const QString code = stored.is_string() ? json::toQString(stored.get<std::string>()) : QString();
     if (code.isEmpty()) return;
-    const auto result = m_runtime->evaluate(removeIgnoredRegions(code), m_instance + QStringLiteral(".js"));
+    const auto result = m_runtime->loadScript(removeIgnoredRegions(code), m_instance + QStringLiteral(".js"));
     if (Config::isDebug) mivoPrint(QStringLiteral("-- run class code -- ") + result.text);
 }
 

@@ -41,6 +41,9 @@ public:
     QCoro::Task<Json> getVideoDetail(QString url);
     QCoro::Task<Json> getVideoPlayUrl(std::optional<QString> url);
 
+    // True for a name a script can define and the client can call: a plain script identifier.
+    static bool isScriptName(const QString &name);
+
     // The parameter object as text: {"url": "...", "page": N, "searchWord": "..."} (JSON string escaping).
     static QString getParmars(const QString &url = {}, int page = 1, const QString &searchWord = {});
     // JSON text → object; a string result is decoded once more. Throws MivoError otherwise.

@@ -9,6 +9,8 @@
 #include "script/web_api_controller.h"
 
 #include <QElapsedTimer>
+
+#include <functional>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -239,6 +241,56 @@ TEST_F(JsRuntimeTest, ARunawayScriptIsStoppedAndOnlyItsCallFails) {
     // Unbounded recursion ends in the engine's own RangeError.
     EXPECT_TRUE(errorOf(loop->searchVideo(QStringLiteral("x"), 1)).contains(QStringLiteral("RangeError")));
     EXPECT_EQ(eval(QStringLiteral("1 + 1")), QStringLiteral("2"));
+}
+
+TEST_F(JsRuntimeTest, EndlessPromiseJobsAndTimersAreStoppedAndTheEngineIsMadeAnew) {
+    runtime->setExecutionTimeLimit(0.3);
+    auto *calm = source(QStringLiteral("calm"), QStringLiteral(
+        "var loads = (globalThis.loads || 0) + 1;"
+        "var calm = { async getClassList(p) { await sendMessage('later', '{}'); return {error: 'null', data: [p.url, loads]}; } };"));
+    auto *spin = source(QStringLiteral("spinner"), QStringLiteral(
+        "var spinner = {"
+        " async searchVideo(p) { globalThis.junk = new Array(1e5).fill(p.searchWord); for (;;) await 0; },"
+        " getVideoList(p) { const spin = () => Promise.resolve().then(spin); spin(); return new Promise(() => {}); },"
+        " getVideoDetail(p) { return new Promise(() => setInterval(() => { const end = Date.now() + 20; while (Date.now() < end) {} }, 1)); },"
+        " async getClassList(p) { return {error: 'null', data: ['still here']}; } };"));
+    struct Case {
+        const char *what;
+        std::function<QCoro::Task<Json>()> call;
+    };
+    const Case cases[] = {
+        {"an await in an endless loop", [&] { return spin->searchVideo(QStringLiteral("w"), 1); }},
+        {"a promise that queues itself", [&] { return spin->getVideoList(QStringLiteral("u"), 1); }},
+        {"an interval whose runs add up", [&] { return spin->getVideoDetail(QStringLiteral("u")); }},
+    };
+    for (const Case &c : cases) {
+        const int restarts = runtime->restartCount();
+        // Another source's call is waiting for its host answer when the engine goes: it starts
+        // again in the new engine and answers.
+        auto waiting = std::make_shared<scripttest::TaskState<Json>>();
+        scripttest::drive(calm->getClassList(QStringLiteral("waiting")), waiting);
+        EXPECT_TRUE(errorOf(c.call()).contains(QStringLiteral("stopped"))) << c.what;
+        EXPECT_EQ(runtime->restartCount(), restarts + 1) << c.what;
+        ASSERT_TRUE(waitUntil([&] { return waiting->done; }, 10000)) << c.what;
+        ASSERT_FALSE(waiting->error) << c.what;
+        EXPECT_EQ(waiting->value->at("data")[0], "waiting") << c.what;
+        // The sources were loaded again (the load counter starts over in the new engine), what the
+        // stopped call built is gone, and nothing of it runs on.
+        EXPECT_EQ(finish(calm->getClassList(QStringLiteral("after")))["data"], Json::parse(R"(["after", 1])")) << c.what;
+        EXPECT_EQ(eval(QStringLiteral("typeof junk")), QStringLiteral("undefined")) << c.what;
+        EXPECT_EQ(runtime->activeTimerCount(), 0) << c.what;
+        EXPECT_EQ(finish(spin->getClassList(QStringLiteral("u")))["data"][0], "still here") << c.what;
+    }
+}
+
+TEST_F(JsRuntimeTest, AScriptStoppedWhileLoadingIsLeftOutOfTheNewEngine) {
+    runtime->setExecutionTimeLimit(0.3);
+    auto *calm = source(QStringLiteral("calmLoad"), QStringLiteral("var calmLoad = { async getClassList(p) { return {error: 'null', data: [1]}; } };"));
+    auto *bad = source(QStringLiteral("badLoad"), QStringLiteral("(async () => { for (;;) await 0; })(); var badLoad = { getClassList: async () => ({error: 'null', data: []}) };"));
+    EXPECT_GE(runtime->restartCount(), 1);
+    EXPECT_EQ(finish(calm->getClassList(QStringLiteral("u")))["data"][0], 1);
+    EXPECT_NE(errorOf(bad->getClassList(QStringLiteral("u"))), QString());
+    EXPECT_EQ(eval(QStringLiteral("typeof badLoad")), QStringLiteral("undefined"));
 }
 
 TEST_F(JsRuntimeTest, CallsInFlightSettleIndependently) {

@@ -250,6 +250,15 @@ TEST_F(ScriptSourcesTest, BrokenDemoScriptsFailTheirCallsAndTheOthersGoOn) {
     EXPECT_TRUE(list->isEmpty());
 }
 
+TEST_F(ScriptSourcesTest, HostileJsonAnswersFailTheRequestNotTheClient) {
+    // Thousands of nested arrays: the answer is refused as unreadable, and the script goes on.
+    const Json deep = js(QStringLiteral("req(%1).then(r => [r.data, typeof r.error])").arg(quoted(site(QStringLiteral("/hostile-json/deep?n=60000")))));
+    EXPECT_EQ(deep, Json::parse(R"(["null", "string"])")) << deep.dump();
+    // An object with a hundred thousand keys arrives whole.
+    const Json wide = js(QStringLiteral("req(%1).then(r => [Object.keys(r.data).length, r.data.key99999])").arg(quoted(site(QStringLiteral("/hostile-json/wide?n=100000")))));
+    EXPECT_EQ(wide, Json::parse("[100000, 99999]"));
+}
+
 TEST(ScriptSourcesCli, PlayUrlPrintsTheScriptsResult) {
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
@@ -299,6 +308,42 @@ TEST(ScriptSourcesCli, PlayUrlPrintsTheScriptsResult) {
     auto [code3, out3, err3] = run({"play-url", "x", "--source", "http://127.0.0.1:1/nowhere.js"});
     EXPECT_EQ(code3, 1);
     EXPECT_TRUE(err3.contains("no source")) << err3.toStdString();
+}
+
+TEST(ScriptSourcesCli, SearchAnswersForEverySourceWhenOneScriptSpinsInPromiseJobs) {
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    int sourceCount = 0;
+    {
+        TestEnv env;
+        FDatabase::instance().close();
+        FDatabase::instance().setDefaultDirectory(AppPaths::initialise(data));
+        DemoSite::shared().useAsDeployment();
+        auto *home = getOrPutController<HomeController>();
+        home->addSource(scriptSource(QStringLiteral("spin.js"), QStringLiteral("spinScript")));
+        storeScript(QStringLiteral("spinScript"), demoScriptText(QStringLiteral("spin.js")));
+        sourceCount = int(HomeController::displaySourcesList().size());
+    }
+    QFile deployment(dir.filePath(QStringLiteral("deployment.json")));
+    ASSERT_TRUE(deployment.open(QIODevice::WriteOnly));
+    deployment.write(DemoSite::shared().deploymentJson());
+    deployment.close();
+
+    QProcess p;
+    p.start(QStringLiteral(MIVO_BUILD_DIR "/src/mivo-cli"),
+            QStringList{"--data-dir", data, "--deployment", deployment.fileName(), "search", QStringLiteral("天")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // One line per source; the spinning one answers with an empty list, the others with theirs.
+    const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), sourceCount);
+    int withResults = 0;
+    for (const QByteArray &line : lines) {
+        const Json j = json::parse(line);
+        if (j["source"]["instance"] == "spinScript") EXPECT_TRUE(j["list"].empty());
+        else withResults += j["list"].empty() ? 0 : 1;
+    }
+    EXPECT_GT(withResults, 0);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "demo_server.h"
 
+#include "hostile_json.h"
+
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QMetaEnum>
@@ -129,6 +131,7 @@ SiteReply DemoServer::route(const SiteRequest &request) const {
     if (first == "sources" && parts.size() == 2) return sourceList(parts.at(1));
     if (first == "update" && parts.size() == 2) return update(parts.at(1));
     if (first == "img" && parts.size() == 2) return poster(parts.at(1));
+    if (first == "hostile-json" && parts.size() == 2) return hostileJson(request, parts.at(1));
     if (path == "/suggest") {
         Json data = Json::array();
         for (const QString &name : m_catalog->suggest(request.query("key"))) data.push_back({{"name", s(name)}});

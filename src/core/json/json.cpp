@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace json {
@@ -43,6 +45,7 @@ public:
     bool Double(double v) { return add(Json(v)); }
     bool String(const char *s, rapidjson::SizeType n, bool) { return add(Json(std::string(s, n))); }
     bool StartObject() {
+        if (m_stack.size() >= json::maxDepth) return false;
         m_stack.emplace_back();
         m_stack.back().isObject = true;
         m_stack.back().members.reserve(16);
@@ -57,15 +60,32 @@ public:
         m_stack.pop_back();
         Json object(Json::value_t::object);
         auto &members = object.get_ref<Json::object_t &>();
+        // Reserved up front, so the keys stay where they are while the index points at them.
         members.reserve(frame.members.size());
-        for (auto &[k, v] : frame.members) {
-            auto it = std::find_if(members.begin(), members.end(), [&](const auto &m) { return m.first == k; });
-            if (it != members.end()) it->second = std::move(v);
-            else members.emplace_back(std::move(k), std::move(v));
+        if (frame.members.size() <= 16) {
+            for (auto &[k, v] : frame.members) {
+                auto it = std::find_if(members.begin(), members.end(), [&](const auto &m) { return m.first == k; });
+                if (it != members.end()) it->second = std::move(v);
+                else members.emplace_back(std::move(k), std::move(v));
+            }
+        } else {
+            // Many members: find repeated keys through an index, so reading stays linear.
+            std::unordered_map<std::string_view, std::size_t> index;
+            index.reserve(frame.members.size());
+            for (auto &[k, v] : frame.members) {
+                auto found = index.find(k);
+                if (found != index.end()) {
+                    (members.begin() + std::ptrdiff_t(found->second))->second = std::move(v);
+                    continue;
+                }
+                members.emplace_back(std::move(k), std::move(v));
+                index.emplace(members.back().first, members.size() - 1);
+            }
         }
         return add(std::move(object));
     }
     bool StartArray() {
+        if (m_stack.size() >= json::maxDepth) return false;
         m_stack.emplace_back();
         m_stack.back().array = Json::array();
         return true;

@@ -15,7 +15,12 @@ namespace json {
 inline QString toQString(const std::string &s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 inline std::string toStd(const QString &s) { return s.toStdString(); }
 
-// Parses JSON text; throws JsonKindError on malformed text.
+// The deepest nesting of arrays and objects read from outside text. Real catalogue data nests a
+// few levels; deeper text is refused as malformed, so nothing that walks a value recursively
+// (printing, conversions) can run out of stack.
+inline constexpr std::size_t maxDepth = 512;
+
+// Parses JSON text; throws JsonKindError on malformed text (also when nested deeper than maxDepth).
 Json parse(const QByteArray &text);
 Json parse(const QString &text);
 // Parses JSON text; returns false (and leaves `out` alone) on malformed text.

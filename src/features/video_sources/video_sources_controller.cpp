@@ -172,7 +172,11 @@ QCoro::Task<void> VideoSourcesController::checkEntry(int row, VideoHostSource so
     options.receiveTimeout = checkTimeout;
     bool passed = false;
     QString script;
-    try {
+    // A script source must name an object the client can call; any other name is refused here,
+    // without a request.
+    if (source.isScript() && !WebApiController::isScriptName(source.instanceName())) {
+        passed = false;
+    } else try {
         const HttpResult r = co_await Http::share().request(source.api, false, options);
         if (r.ok()) {
             const Json &data = r.response->data;

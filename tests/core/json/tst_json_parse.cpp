@@ -41,10 +41,34 @@ TEST(JsonParse, ZeroBytesAndDeepNesting) {
     Json v;
     EXPECT_FALSE(json::tryParse(QByteArray("{}\0{}", 5), v));
     EXPECT_FALSE(json::tryParse(QByteArray("\"a\0b\"", 5), v));
-    // Deep nesting neither crashes nor exhausts the stack.
-    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
-    EXPECT_TRUE(json::tryParse(deep, v));
+    // Nesting up to the limit reads; deeper text is refused, without a crash however deep it is.
+    const auto nested = [](std::size_t depth, bool objects) {
+        QByteArray open, close;
+        for (std::size_t i = 0; i < depth; ++i) {
+            open += objects && i % 2 ? "{\"k\":" : "[";
+            close.prepend(objects && i % 2 ? "}" : "]");
+        }
+        return open + "0" + close;
+    };
+    for (bool objects : {false, true}) {
+        EXPECT_TRUE(json::tryParse(nested(json::maxDepth, objects), v)) << objects;
+        EXPECT_EQ(json::dump(v).size(), std::size_t(nested(json::maxDepth, objects).size()));
+        EXPECT_FALSE(json::tryParse(nested(json::maxDepth + 1, objects), v)) << objects;
+    }
+    EXPECT_FALSE(json::tryParse(QByteArray(100000, '[') + QByteArray(100000, ']'), v));
     EXPECT_FALSE(json::tryParse(QByteArray(100000, '['), v));
+}
+
+TEST(JsonParse, WideObjectsKeepTheLibrarysKeyRules) {
+    // Many members with repeated keys: a repeated key keeps its first place and its last value.
+    QByteArray text = "{";
+    for (int i = 0; i < 3000; ++i) text += "\"k" + QByteArray::number(i % 1000) + "\":" + QByteArray::number(i) + ",";
+    text += "\"last\":true}";
+    const Json expected = Json::parse(text.constData(), text.constData() + text.size());
+    Json actual;
+    ASSERT_TRUE(json::tryParse(text, actual));
+    EXPECT_EQ(actual.size(), 1001u);
+    EXPECT_EQ(json::dump(actual), json::dump(expected));
 }
 
 } // namespace

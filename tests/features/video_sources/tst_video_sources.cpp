@@ -195,6 +195,15 @@ TEST_F(VideoSourcesTest, ScriptSourcesPassOnlyWithScriptText) {
     EXPECT_FALSE(scripttest::errorOf(API::getIndexData(throws)).isEmpty());
 }
 
+TEST_F(VideoSourcesTest, ScriptSourcesWhoseNameCannotBeCalledAreRefused) {
+    import({script(QStringLiteral("好名"), QStringLiteral("demo.js?n=1"), QStringLiteral("demoScript")),
+            script(QStringLiteral("语句"), QStringLiteral("demo.js?n=2"), QStringLiteral("a;globalThis.hacked=1;a")),
+            script(QStringLiteral("数字开头"), QStringLiteral("demo.js?n=3"), QStringLiteral("1abc")),
+            script(QStringLiteral("属性"), QStringLiteral("demo.js?n=4"), QStringLiteral("demoScript.x"))});
+    EXPECT_EQ(states(controller), (QStringList{"好名:success", "语句:error", "数字开头:error", "属性:error"}));
+    EXPECT_EQ(controller->scriptTexts().keys(), QStringList{QStringLiteral("demoScript")});
+}
+
 TEST_F(VideoSourcesTest, SelectAllSelectsThenDeselectsThePassedEntries) {
     import({plain("一", vod("delay1-1")), plain("二", vod("delay1-2")), plain("三", vod("delay1-3")),
             plain("坏", vod("dead"))});
