@@ -25,12 +25,14 @@ QString option(const QStringList &args, const QString &name, const QString &fall
 }
 
 QByteArray deploymentFor(const QString &base) {
-    QByteArray vod;
-    for (const char *key : {"a", "b", "c"})
-        vod += QByteArray(vod.isEmpty() ? "" : ",") + "{\"name\":\"演示" + key + "\",\"api\":\"" + base.toUtf8() + "/vod/" + key +
-               "/api.php/provide/vod\"}";
-    return "{\"videoSources\":[" + vod + "],\"liveSources\":[],\"suggestUrl\":\"" + base.toUtf8() +
-           "/suggest\",\"proxyBindAddress\":\"127.0.0.1\"}";
+    const QByteArray b = base.toUtf8();
+    QByteArray vod, live;
+    for (const char *key : {"a", "b", "c", "d", "delay10-1", "delay10-2"})
+        vod += QByteArray(vod.isEmpty() ? "" : ",") + "{\"name\":\"演示" + key + "\",\"api\":\"" + b + "/vod/" + key + "/api.php/provide/vod\"}";
+    for (const char *list : {"demo.m3u", "demo.txt", "mixed.m3u", "sports.m3u"})
+        live += QByteArray(live.isEmpty() ? "" : ",") + "{\"name\":\"" + list + "\",\"url\":\"" + b + "/live/" + list + "\"}";
+    return "{\"videoSources\":[" + vod + "],\"liveSources\":[" + live + "],\"suggestUrl\":\"" + b + "/suggest\",\"updateManifestUrl\":\"" + b +
+           "/update/manifest.json\",\"ipv6TestUrl\":\"" + b + "/ipv6\",\"feedbackUrl\":\"" + b + "/feedback\",\"proxyBindAddress\":\"127.0.0.1\"}";
 }
 
 struct World {
@@ -63,8 +65,7 @@ bool prepare(World &w, const QString &cli, const QString &base, const QString &d
         if (r.exitCode != 0 || !r.killedFor.isEmpty()) std::fprintf(stderr, "setup %s failed: %s\n", qPrintable(args.join(' ')), r.err.constData());
         return r.exitCode == 0;
     };
-    return setup({"sources", "import", list.fileName(), "--add", "all"}) &&
-           setup({"sources", "add", "宽十万", w.wideApi(100000)}) && setup({"sources", "add", "宽二十万", w.wideApi(200000)});
+    return setup({"sources", "import", list.fileName(), "--add", "all"});
 }
 
 void report(const char *what, const bench::CappedRun &r, const QString &answered) {
@@ -81,7 +82,7 @@ void runAll(const char *label, const QString &cli, const QString &base, double c
 
     const bench::CappedRun search = bench::runCapped(cli, w.common + QStringList{"search", QStringLiteral("天")}, capSeconds, capMiB);
     const int lines = search.out.trimmed().isEmpty() ? 0 : int(search.out.trimmed().split('\n').size());
-    report("(1) search, one source spins", search, QStringLiteral("%1 of 5 sources answered").arg(lines));
+    report("(1) search, one source spins", search, QStringLiteral("%1 of 8 sources answered").arg(lines));
 
     const bench::CappedRun chain = bench::runCapped(cli, w.common + QStringList{"browse", "list", "1", "--source", w.spinApi}, capSeconds, capMiB);
     report("(1b) promise that queues itself", chain, chain.err.trimmed().right(90));
@@ -90,6 +91,7 @@ void runAll(const char *label, const QString &cli, const QString &base, double c
     report("(2) req on 60,000 nested arrays", deep, deep.err.trimmed().right(90));
 
     for (int n : {100000, 200000}) {
+        bench::runCapped(cli, w.common + QStringList{"sources", "add", QStringLiteral("宽%1").arg(n), w.wideApi(n)}, 60, capMiB);
         const bench::CappedRun wide = bench::runCapped(cli, w.common + QStringList{"browse", "classes", "--source", w.wideApi(n)}, capSeconds, capMiB);
         report(n == 100000 ? "(3) object with 100,000 keys" : "(3) object with 200,000 keys", wide, wide.err.trimmed().right(90));
     }

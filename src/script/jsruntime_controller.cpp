@@ -14,7 +14,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <limits>
 
 // An evaluation waiting for its promise to settle.
@@ -60,6 +64,22 @@ double threadCpuSeconds() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
+// Resident memory of the process.
+qint64 residentBytes() {
+    static const long page = sysconf(_SC_PAGESIZE);
+    char text[64] = {};
+    const int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return 0;
+    long size = 0, resident = 0;
+    if (std::sscanf(text, "%ld %ld", &size, &resident) != 2) return 0;
+    return qint64(resident) * page;
+}
+
+// How often, in CPU seconds inside one entry, the budget is looked at.
+constexpr double checkSlice = 0.05;
 } // namespace
 
 // One entry from the host into the engine. The outermost entry checks, when it ends, whether the
@@ -68,7 +88,11 @@ class JSRuntimeController::EntryScope {
 public:
     EntryScope(JSRuntimeController *rt, quint64 owner) : m_rt(rt), m_savedOwner(rt->m_owner) {
         rt->m_owner = owner;
-        if (++rt->m_entryDepth == 1) m_cpuStart = threadCpuSeconds();
+        if (++rt->m_entryDepth == 1) {
+            rt->m_entryOwner = owner;
+            rt->m_entryCpuStart = m_cpuStart = threadCpuSeconds();
+            rt->m_entryResidentBase = 0; // read at the first check, which most entries never reach
+        }
     }
     ~EntryScope() {
         const quint64 owner = m_rt->m_owner;
@@ -100,7 +124,7 @@ JSRuntimeController::JSRuntimeController(QString assetDir) : m_assetDir(std::mov
 void JSRuntimeController::createEngine() {
     ++m_generation;
     m_group = JSContextGroupCreate();
-    m_engineLimit = m_timeLimit;
+    m_engineLimit = std::min(checkSlice, m_timeLimit);
     JSContextGroupSetExecutionTimeLimit(m_group, m_engineLimit, &JSRuntimeController::shouldTerminate, this);
     m_ctx = JSGlobalContextCreateInGroup(m_group, nullptr);
     m_jobs = std::make_unique<jsc::PromiseJobs>(m_group);
@@ -126,8 +150,25 @@ JSRuntimeController *JSRuntimeController::shared() {
     return runtime;
 }
 
-bool JSRuntimeController::shouldTerminate(JSContextRef, void *self) {
-    static_cast<JSRuntimeController *>(self)->m_terminated = true;
+bool JSRuntimeController::shouldTerminate(JSContextRef, void *self) { return static_cast<JSRuntimeController *>(self)->overBudget(); }
+
+// Called by the engine each time a slice of CPU time has passed inside one entry: stops the script
+// when its owner's time is spent or the entry has grown the process by more than memoryLimitBytes;
+// otherwise arms the next slice.
+bool JSRuntimeController::overBudget() {
+    const double left = m_timeLimit - (m_spent[m_entryOwner] + threadCpuSeconds() - m_entryCpuStart);
+    const qint64 resident = residentBytes();
+    if (m_entryResidentBase == 0) m_entryResidentBase = resident;
+    if (left <= 0) {
+        m_stopText = stoppedMessage(m_timeLimit);
+    } else if (resident - m_entryResidentBase > memoryLimitBytes) {
+        m_stopText = QStringLiteral("the script was stopped: it took more than %1 MB of memory").arg(memoryLimitBytes >> 20);
+    } else {
+        m_engineLimit = std::min(checkSlice, left);
+        JSContextGroupSetExecutionTimeLimit(m_group, m_engineLimit, &JSRuntimeController::shouldTerminate, this);
+        return false;
+    }
+    m_terminated = true;
     return true;
 }
 
@@ -146,12 +187,13 @@ void JSRuntimeController::enter(quint64 owner, std::function<void()> work) {
     if (left <= 0) {
         // Spent already: handled as if the limit had stopped it now.
         m_terminated = true;
+        m_stopText = stoppedMessage(m_timeLimit);
         EntryScope scope(this, owner);
         return;
     }
-    if (left != m_engineLimit) {
-        m_engineLimit = left;
-        JSContextGroupSetExecutionTimeLimit(m_group, left, &JSRuntimeController::shouldTerminate, this);
+    if (std::min(checkSlice, left) != m_engineLimit) {
+        m_engineLimit = std::min(checkSlice, left);
+        JSContextGroupSetExecutionTimeLimit(m_group, m_engineLimit, &JSRuntimeController::shouldTerminate, this);
     }
     EntryScope scope(this, owner);
     m_work = std::move(work);
@@ -401,14 +443,14 @@ JSRuntimeController::Evaluation JSRuntimeController::evaluate(const QString &cod
         JSValueRef exception = nullptr;
         JSValueRef value = JSEvaluateScript(m_ctx, script, nullptr, url ? url->get() : nullptr, 1, &exception);
         if (exception || !value) {
-            out.text = m_terminated ? stoppedMessage(m_timeLimit) : jsc::exceptionText(m_ctx, exception);
+            out.text = m_terminated ? m_stopText : jsc::exceptionText(m_ctx, exception);
         } else {
             out.ok = true;
             out.text = jsc::toQString(m_ctx, value);
         }
     });
     // A stop may also come from the promise jobs the code queued, after the value was read.
-    if (m_stoppedOwner == owner) out = {false, stoppedMessage(m_timeLimit), true};
+    if (m_stoppedOwner == owner) out = {false, m_stopText, true};
     forgetOwnerIfDone(owner);
     return out;
 }
@@ -493,7 +535,7 @@ QCoro::Task<QByteArray> JSRuntimeController::evaluateForJson(QString code, QStri
         JSValueRef exception = nullptr;
         JSValueRef value = JSEvaluateScript(m_ctx, script, nullptr, url ? url->get() : nullptr, 1, &exception);
         if (exception || !value) {
-            settle(pending, false, {}, m_terminated ? stoppedMessage(m_timeLimit) : jsc::exceptionText(m_ctx, exception));
+            settle(pending, false, {}, m_terminated ? m_stopText : jsc::exceptionText(m_ctx, exception));
         } else {
             JSValueRef args[] = {m_identity, value, JSValueMakeNumber(m_ctx, double(pending->id)), m_done};
             JSObjectCallAsFunction(m_ctx, m_settleCall, nullptr, 4, args, nullptr);
@@ -543,7 +585,7 @@ void JSRuntimeController::startCall(const std::shared_ptr<Pending> &pending) {
             JSValueRef exception = nullptr;
             JSObjectCallAsFunction(m_ctx, m_settleCall, nullptr, 4, args, &exception);
             // Only a stop by the time limit escapes the helper.
-            if (exception) settle(pending, false, {}, m_terminated ? stoppedMessage(m_timeLimit) : jsc::exceptionText(m_ctx, exception));
+            if (exception) settle(pending, false, {}, m_terminated ? m_stopText : jsc::exceptionText(m_ctx, exception));
         }
     });
 }
@@ -597,8 +639,8 @@ void JSRuntimeController::afterEntry(quint64 owner) {
     if (m_terminated && m_ctx) {
         m_terminated = false;
         m_stoppedOwner = owner;
-        if (Config::isDebug) mivoPrint(QStringLiteral("-- script stopped -- ") + stoppedMessage(m_timeLimit));
-        failOwner(owner, stoppedMessage(m_timeLimit));
+        if (Config::isDebug) mivoPrint(QStringLiteral("-- script stopped -- ") + m_stopText);
+        failOwner(owner, m_stopText);
         dropOwnerWork(owner);
         if (m_restarting) m_restartAgain = true;
         else restartEngine();

@@ -87,6 +87,9 @@ public:
     void setExecutionTimeLimit(double seconds);
     double executionTimeLimit() const { return m_timeLimit; }
 
+    // Memory one entry into the engine may add to the process before its script is stopped.
+    static constexpr qint64 memoryLimitBytes = qint64(256) << 20;
+
     // Console lines go to the host's print in debug builds; a sink replaces that.
     void setConsoleSink(ConsoleSink sink) { m_consoleSink = std::move(sink); }
 
@@ -135,6 +138,7 @@ private:
     void dropOwnerWork(quint64 owner);
     QString readBaseScript(const QString &fileName) const;
     static bool shouldTerminate(JSContextRef ctx, void *self);
+    bool overBudget();
 
     QString m_assetDir;
     JSContextGroupRef m_group = nullptr;
@@ -163,6 +167,12 @@ private:
     quint64 m_owner = 0;
     bool m_terminated = false;
     quint64 m_stoppedOwner = 0; // the owner of the last entry the time limit stopped
+    QString m_stopText;         // why it was stopped
+    // The outermost entry under way: its owner, the thread's CPU time and the process's resident
+    // memory when it began (memory is read at the entry's first budget check).
+    quint64 m_entryOwner = 0;
+    double m_entryCpuStart = 0;
+    qint64 m_entryResidentBase = 0;
     quint64 m_nextId = 1;
 
     // Host helpers, kept out of the global scope so scripts cannot replace them: settleCall(fn, arg,

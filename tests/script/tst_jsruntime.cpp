@@ -283,6 +283,16 @@ TEST_F(JsRuntimeTest, EndlessPromiseJobsAndTimersAreStoppedAndTheEngineIsMadeAne
     }
 }
 
+TEST_F(JsRuntimeTest, ACallThatKeepsTakingMemoryIsStoppedBeforeItsTimeIsUp) {
+    runtime->setExecutionTimeLimit(60);
+    auto *hog = source(QStringLiteral("hog"), QStringLiteral(
+        "var hog = { async getClassList(p) { const keep = []; for (;;) { keep.push(new Array(1e6).fill(1.5)); await 0; } } };"));
+    const int restarts = runtime->restartCount();
+    EXPECT_TRUE(errorOf(hog->getClassList(QStringLiteral("u"))).contains(QStringLiteral("memory")));
+    EXPECT_EQ(runtime->restartCount(), restarts + 1);
+    EXPECT_EQ(eval(QStringLiteral("typeof hog")), QStringLiteral("object"));
+}
+
 TEST_F(JsRuntimeTest, AScriptStoppedWhileLoadingIsLeftOutOfTheNewEngine) {
     runtime->setExecutionTimeLimit(0.3);
     auto *calm = source(QStringLiteral("calmLoad"), QStringLiteral("var calmLoad = { async getClassList(p) { return {error: 'null', data: [1]}; } };"));
