@@ -156,6 +156,8 @@ bool JSRuntimeController::shouldTerminate(JSContextRef, void *self) { return sta
 // when its owner's time is spent or the entry has grown the process by more than memoryLimitBytes;
 // otherwise arms the next slice.
 bool JSRuntimeController::overBudget() {
+    // Promise jobs a stopped script left behind run when the engine is let go; none may go on.
+    if (m_tearingDown) return true;
     const double left = m_timeLimit - (m_spent[m_entryOwner] + threadCpuSeconds() - m_entryCpuStart);
     const qint64 resident = residentBytes();
     if (m_entryResidentBase == 0) m_entryResidentBase = resident;
@@ -735,10 +737,14 @@ void JSRuntimeController::destroyEngine() {
     m_functions.clear();
     for (JSObjectRef f : {m_settleCall, m_identity, m_done, m_enter}) JSValueUnprotect(m_ctx, f);
     m_settleCall = m_identity = m_done = m_enter = nullptr;
+    // Ending the hold runs whatever jobs are still queued (a stopped chain of promises can leave
+    // one); each is stopped at once.
+    m_tearingDown = true;
+    JSContextGroupSetExecutionTimeLimit(m_group, 0.001, &JSRuntimeController::shouldTerminate, this);
+    m_jobs.reset();
     JSGlobalContextRelease(m_ctx);
     m_ctx = nullptr;
     JSContextGroupRelease(m_group);
-    // The hold keeps the engine alive; it goes last.
-    m_jobs.reset();
     m_group = nullptr;
+    m_tearingDown = false;
 }

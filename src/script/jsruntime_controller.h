@@ -151,6 +151,7 @@ private:
     // Source scripts to load again in a new engine, by source name, in load order.
     std::vector<std::pair<QString, QString>> m_scripts;
     bool m_restarting = false;
+    bool m_tearingDown = false;
     bool m_restartAgain = false;
     int m_restarts = 0;
     // CPU seconds each owner has made the engine spend so far, and the limit the engine is set to.
