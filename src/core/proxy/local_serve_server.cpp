@@ -23,6 +23,8 @@ QByteArray reasonPhrase(int status) {
         return "Bad Request";
     case 404:
         return "Not Found";
+    case 405:
+        return "Method Not Allowed";
     case 500:
         return "Internal Server Error";
     default:
@@ -61,10 +63,13 @@ public:
     ProxyConnection(QTcpSocket *socket, const LocalServeServer::Handler &handler)
         : QObject(socket), m_socket(socket), m_handler(handler) {
         setObjectName(QLatin1String(objectNameText));
+        m_client = new QObject(this);
         connect(socket, &QTcpSocket::bytesWritten, this, [this] { pump(); });
+        connect(socket, &QTcpSocket::disconnected, this, [this] { clientLeft(); });
     }
 
     void enqueue(LocalServeRequest request, bool closeAfter) {
+        request.client = m_client;
         m_queue.enqueue({std::move(request), closeAfter});
         if (!m_busy) next();
     }
@@ -76,6 +81,14 @@ private:
     };
 
     bool connected() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
+
+    // The client hung up: nothing more is sent to it, and what was fetched for it stops now, so
+    // its upstream connections are free for other requests (Qt keeps only a few per host).
+    void clientLeft() {
+        m_queue.clear();
+        m_stream.reset(); // aborts the upstream transfer
+        delete m_client;  // aborts the upstream requests of the handler still at work
+    }
 
     void next() {
         if (m_queue.isEmpty() || !connected()) return;
@@ -111,6 +124,8 @@ private:
     void writeHead(const LocalServeResponse &r, bool head) {
         QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
         if (!r.contentType.isEmpty()) out += "Content-Type: " + r.contentType + "\r\n";
+        for (const auto &[name, value] : r.headers)
+            out += name + ": " + value + "\r\n";
         m_chunked = false;
         m_remaining = -1;
         if (!r.stream) {
@@ -180,6 +195,7 @@ private:
     QQueue<Pending> m_queue;
     bool m_busy = false;
     bool m_closeAfter = false;
+    QPointer<QObject> m_client; // see LocalServeRequest::client; gone once the client left
     std::optional<HttpStream> m_stream;
     bool m_chunked = false;
     qint64 m_remaining = -1;
