@@ -8,7 +8,8 @@
 // a client that hung up is forgotten (writing to a closed socket is not safe with Qt 6.4's server).
 // Its upstream work goes with it at once: the streamed body is dropped (which aborts the upstream
 // transfer) and the request's `client` object is destroyed, aborting the upstream requests the
-// handler made for it.
+// handler made for it. A client that sends more than a request line and headers (a body, say) is
+// cut off.
 
 #include "core/net/http.h"
 

@@ -340,6 +340,34 @@ TEST_F(LocalServeTest, OnlyGetAndHeadAreServed) {
     EXPECT_FALSE(upstream.waitForNewConnection(200));
 }
 
+TEST_F(LocalServeTest, ARequestBodyIsNotKeptButCutOff) {
+    // Requests are a request line and headers: a client that goes on sending (a body of 64 MB
+    // here, inside the root or not) is cut off rather than held in memory.
+    const QString root = start();
+    const QByteArray token = root.section('/', 3, 3).toUtf8();
+    for (const QByteArray &path : {"/" + token + "/" + site->url("/test/text").toUtf8(), QByteArray("/x")}) {
+        SCOPED_TRACE(path.constData());
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(address), LocalServe::port);
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write("POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: 67108864\r\n\r\n");
+        const QByteArray piece(1 << 20, 'a');
+        int sent = 0;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                if (socket.state() != QAbstractSocket::ConnectedState) return true;
+                if (socket.bytesToWrite() < (4 << 20) && sent < 64) {
+                    socket.write(piece);
+                    ++sent;
+                }
+                return false;
+            },
+            20000));
+        EXPECT_LT(sent, 64); // cut off before the body was through
+    }
+    EXPECT_EQ(fetch(root + site->url("/test/text")).status, 200); // others are served as before
+}
+
 TEST_F(LocalServeTest, ClientsThatHangUpFreeTheirUpstreamAtOnce) {
     // Qt keeps six connections per upstream host: clients that hang up must not hold them, neither
     // while their body streams nor while the upstream has not answered yet.
