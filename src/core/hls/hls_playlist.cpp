@@ -93,7 +93,7 @@ constexpr qsizetype kMaxSubstitutedChars = 16 * 1024 * 1024;
 
 // Replaces every "{$name}" whose name is defined; an undefined reference stays as written.
 // `budget` is what the playlist's substitutions may still add; running out fails the playlist.
-QString substitute(const QString &text, const QHash<QString, QString> &variables, qsizetype &budget) {
+QString substitute(QString text, const QHash<QString, QString> &variables, qsizetype &budget) {
     if (variables.isEmpty()) return text;
     qsizetype from = text.indexOf(QLatin1String("{$"));
     if (from < 0) return text;
