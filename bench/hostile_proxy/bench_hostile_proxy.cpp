@@ -122,8 +122,10 @@ Outcome watch(Child child) {
             break;
         }
         if (o.killedFor.isEmpty()) {
-            if (statusKb(child.pid, "VmRSS:") > kMemoryLimitKb) o.killedFor = QStringLiteral("past 4 GB");
-            else if (clock.elapsed() > kTimeLimitMs) o.killedFor = QStringLiteral("past 20 s");
+            if (statusKb(child.pid, "VmRSS:") > kMemoryLimitKb)
+                o.killedFor = QStringLiteral("past 4 GB");
+            else if (clock.elapsed() > kTimeLimitMs)
+                o.killedFor = QStringLiteral("past 20 s");
             if (!o.killedFor.isEmpty()) ::kill(child.pid, SIGKILL);
         }
         ::usleep(5000);
@@ -250,7 +252,8 @@ QString oneLine(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     const QByteArray all = f.readAll();
-    return QString::fromUtf8(all).trimmed() + (all.count('\n') == 1 ? QString() : QStringLiteral(" [%1 lines]").arg(all.count('\n')));
+    return QString::fromUtf8(all).trimmed() +
+           (all.count('\n') == 1 ? QString() : QStringLiteral(" [%1 lines]").arg(all.count('\n')));
 }
 
 void runBuild(const char *label, const QString &cli, const QString &site, const QString &dir, const QString &address) {
@@ -267,8 +270,8 @@ void runBuild(const char *label, const QString &cli, const QString &site, const 
     if (!o.killedFor.isEmpty())
         std::printf("    killed %s\n", qPrintable(o.killedFor));
     else
-        std::printf("    exit %d%s; stderr: %s\n", o.exitCode,
-                    o.exitCode == 1 && o.stdoutBytes == 0 ? " (a clean failure)" : "", qPrintable(oneLine(errPath)));
+        std::printf("    exit %d%s; stderr: %s\n", o.exitCode, o.exitCode == 1 && o.stdoutBytes == 0 ? " (a clean failure)" : "",
+                    qPrintable(oneLine(errPath)));
 
     // (a) the proxy on one request for the bomb.
     Proxy proxy;

@@ -8,7 +8,7 @@
 
 namespace {
 
-// Bodies being written right now (their client still connected); /hostile/open-transfers tells.
+// Answers being written or waited for (their client still connected); /hostile/open-transfers tells.
 int g_openTransfers = 0;
 
 qint64 queryNumber(const SiteRequest &request, const QString &key, qint64 fallback, qint64 low, qint64 high) {
@@ -32,10 +32,10 @@ class TrickledBody : public QObject {
 public:
     using Piece = std::function<QByteArray(qint64 offset, qint64 size)>;
 
-    TrickledBody(QTcpSocket *socket, QByteArray head, int delayMs, qint64 total, qint64 piece, int intervalMs,
-                 bool closeAtEnd, Piece make)
-        : QObject(socket), m_socket(socket), m_head(std::move(head)), m_left(total), m_piece(piece),
-          m_intervalMs(intervalMs), m_closeAtEnd(closeAtEnd), m_make(std::move(make)) {
+    TrickledBody(QTcpSocket *socket, QByteArray head, int delayMs, qint64 total, qint64 piece, int intervalMs, bool closeAtEnd,
+                 Piece make)
+        : QObject(socket), m_socket(socket), m_head(std::move(head)), m_left(total), m_piece(piece), m_intervalMs(intervalMs),
+          m_closeAtEnd(closeAtEnd), m_make(std::move(make)) {
         ++g_openTransfers;
         connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
         if (delayMs > 0)
@@ -153,20 +153,21 @@ bool answerHostileMedia(const SiteRequest &request, QTcpSocket *socket, bool hea
         const qint64 size = queryNumber(request, "size", 256LL << 20, 1, 4LL << 30);
         const qint64 piece = queryNumber(request, "chunk", 65536, 1, 1 << 24);
         const int ms = int(queryNumber(request, "ms", 100, 1, 60000));
-        const QByteArray start = "HTTP/1.1 " + QByteArray::number(status) + " Status\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                                 QByteArray::number(size) + "\r\n\r\n";
+        const QByteArray start =
+            "HTTP/1.1 " + QByteArray::number(status) +
+            " Status\r\nContent-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(size) + "\r\n\r\n";
         new TrickledBody(socket, start, 0, head ? 0 : size, piece, ms, false, slowPiece);
     } else if (what == "silent") {
         // No answer at all for `ms` (a minute by default), then a short one.
         const int ms = int(queryNumber(request, "ms", 60000, 1, 600000));
-        new TrickledBody(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\n", ms, head ? 0 : 4,
-                         4, 1, false, [](qint64, qint64) { return QByteArray("late"); });
+        new TrickledBody(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\n", ms, head ? 0 : 4, 4,
+                         1, false, [](qint64, qint64) { return QByteArray("late"); });
     } else if (what == "endless.m3u8") {
         // 1 MB every 5 ms (as far as the client keeps up), with no length: the text ends only
         // when the connection closes (after 1 GB at the latest).
         const QByteArray start = "HTTP/1.1 200 OK\r\nContent-Type: " + playlistType + "\r\nConnection: close\r\n\r\n";
-        new TrickledBody(socket, head ? start : start + "#EXTM3U\n#EXT-X-TARGETDURATION:4\n", 0, head ? 0 : 1LL << 30,
-                         1 << 20, 5, true, endlessPlaylistPiece);
+        new TrickledBody(socket, head ? start : start + "#EXTM3U\n#EXT-X-TARGETDURATION:4\n", 0, head ? 0 : 1LL << 30, 1 << 20, 5,
+                         true, endlessPlaylistPiece);
     } else {
         writeWhole(socket, 404, "text/plain; charset=utf-8", "not found", head);
     }

@@ -55,7 +55,8 @@ QString withoutForeignUris(const QString &header) {
         const QStringView line = QStringView(header).mid(pos, end - pos);
         const qsizetype colon = line.indexOf(u':');
         std::optional<QString> uri;
-        if (line.startsWith(QLatin1String("#EXT")) && colon > 0) uri = HlsParser::attributeValue(line.mid(colon + 1).trimmed(), u"URI");
+        if (line.startsWith(QLatin1String("#EXT")) && colon > 0)
+            uri = HlsParser::attributeValue(line.mid(colon + 1).trimmed(), u"URI");
         if (uri && namesOtherScheme(*uri)) {
             if (!dropped) out = header.left(pos);
             dropped = true;

@@ -299,7 +299,8 @@ TEST(HlsParser, VariableSubstitutionIsBounded) {
         SCOPED_TRACE(c.name);
         QString text = QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXT-X-DEFINE:NAME=\"v\",VALUE=\"") +
                        QString(c.valueSize, u'a') + QStringLiteral("\"\n");
-        if (c.keyUses) text += QStringLiteral("#EXT-X-KEY:METHOD=AES-128,URI=\"") + QStringLiteral("{$v}").repeated(c.keyUses) + "\"\n";
+        if (c.keyUses)
+            text += QStringLiteral("#EXT-X-KEY:METHOD=AES-128,URI=\"") + QStringLiteral("{$v}").repeated(c.keyUses) + "\"\n";
         for (int i = 0; i < c.uses; ++i)
             text += QStringLiteral("#EXTINF:4,\n{$v}/%1.ts\n").arg(i);
         try {
@@ -337,10 +338,12 @@ TEST(ParserM3u8, OnlyHttpAddressesReachThePlayer) {
     const QString head = QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:2\n");
     const QString end = QStringLiteral("\n#EXT-X-ENDLIST");
     const Case cases[] = {
-        {"later file: lines after an absolute first segment", head + "#EXTINF:2,\nhttp://c.test/s0.ts\n#EXTINF:3,\nfile:///etc/passwd\n"
-                                                                     "#EXTINF:2,\nhttps://c.test/s1.ts\n#EXTINF:3,\nFILE:/etc/hosts\n",
+        {"later file: lines after an absolute first segment",
+         head + "#EXTINF:2,\nhttp://c.test/s0.ts\n#EXTINF:3,\nfile:///etc/passwd\n"
+                "#EXTINF:2,\nhttps://c.test/s1.ts\n#EXTINF:3,\nFILE:/etc/hosts\n",
          head + "\n#EXTINF:2.0,\nhttp://c.test/s0.ts\n#EXTINF:2.0,\nhttps://c.test/s1.ts" + end},
-        {"a first segment that only contains \"http\"", head + "#EXTINF:3,\nfile:///srv/http/s0.ts\n#EXTINF:2,\nhttp://c.test/s1.ts\n",
+        {"a first segment that only contains \"http\"",
+         head + "#EXTINF:3,\nfile:///srv/http/s0.ts\n#EXTINF:2,\nhttp://c.test/s1.ts\n",
          head + "\n#EXTINF:2.0,\nhttp://c.test/s1.ts" + end},
         {"other schemes refused, relative lines kept as written",
          head + "#EXTINF:2,\nhttps://c.test/s0.ts\n#EXTINF:3,\ndata:video/mp2t;base64,AAAA\n#EXTINF:3,\nrtmp://c.test/live\n"

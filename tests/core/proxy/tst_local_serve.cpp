@@ -373,7 +373,10 @@ TEST_F(LocalServeTest, ClientsThatHangUpFreeTheirUpstreamAtOnce) {
     // while their body streams nor while the upstream has not answered yet.
     const QString root = start();
     const QByteArray prefix = QUrl(root).path().toUtf8();
-    const auto openTransfers = [&] { return QJsonDocument::fromJson(fetch(site->url("/hostile/open-transfers")).body)["open"].toInt(); };
+    // Upstream answers the demo site is still writing or holding.
+    const auto openTransfers = [&] {
+        return QJsonDocument::fromJson(fetch(site->url("/hostile/open-transfers")).body)["open"].toInt();
+    };
     struct Case {
         QString path;
         bool answered; // the proxy answers (400) before the client hangs up
