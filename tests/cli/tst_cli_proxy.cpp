@@ -58,7 +58,9 @@ TEST_F(CliProxy, HlsRewrite) {
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(p.readAllStandardOutput(), ParserM3u8::createM3u8Text(*direct.playlist, *direct.text).toUtf8() + '\n');
 
-    for (const QString &bad : {programUrl("master2"), programUrl("broken"), QStringLiteral("file:///etc/hostname")}) {
+    // A playlist that would grow to gigabytes once its variables are substituted is unreadable too.
+    for (const QString &bad : {programUrl("master2"), programUrl("broken"), QStringLiteral("file:///etc/hostname"),
+                               DemoSite::shared().url("/hostile/define-bomb.m3u8")}) {
         SCOPED_TRACE(bad.toStdString());
         QProcess f;
         startCli(f, {"hls", "rewrite", bad});

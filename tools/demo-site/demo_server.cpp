@@ -1,4 +1,5 @@
 #include "demo_server.h"
+#include "hostile_media.h"
 
 #include "hostile_json.h"
 
@@ -104,6 +105,7 @@ bool DemoServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *so
     r.queryItems = parseQuery(request.url().query(QUrl::FullyEncoded).toLatin1());
     r.headers = request.headers();
     const bool head = request.method() == QHttpServerRequest::Method::Head;
+    if (answerHostileMedia(r, socket, head)) return true;
 
     const SiteReply reply = route(r);
     if (reply.delayMs <= 0) {

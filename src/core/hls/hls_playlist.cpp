@@ -1,5 +1,6 @@
 #include "core/hls/hls_playlist.h"
 
+#include <QSet>
 #include <QUrl>
 
 #include <charconv>
@@ -83,22 +84,37 @@ std::optional<QString> attribute(QStringView list, QStringView name) {
     return std::nullopt;
 }
 
+// Text that "#EXT-X-DEFINE" values may add to one playlist, in characters. Real playlists use
+// variables to shorten a repeated address prefix: even a day of 2-second segments (43,200 lines)
+// with a 200-character value adds under 9 M characters. A fixed ceiling far above that stops a
+// small text that uses a long value thousands of times from growing into gigabytes; the count is
+// kept while the lines are built, so nothing beyond it is ever allocated.
+constexpr qsizetype kMaxSubstitutedChars = 16 * 1024 * 1024;
+
 // Replaces every "{$name}" whose name is defined; an undefined reference stays as written.
-QString substitute(QString text, const QHash<QString, QString> &variables) {
+// `budget` is what the playlist's substitutions may still add; running out fails the playlist.
+QString substitute(QString text, const QHash<QString, QString> &variables, qsizetype &budget) {
     if (variables.isEmpty()) return text;
-    qsizetype from = 0;
-    while ((from = text.indexOf(QLatin1String("{$"), from)) >= 0) {
+    qsizetype from = text.indexOf(QLatin1String("{$"));
+    if (from < 0) return text;
+    QString out;
+    qsizetype copied = 0; // text before this is in `out`
+    while (from >= 0) {
         const qsizetype close = text.indexOf(u'}', from + 2);
         if (close < 0) break;
-        const auto it = variables.constFind(text.mid(from + 2, close - from - 2));
-        if (it == variables.constEnd()) {
-            from = close + 1;
-            continue;
+        const auto it = variables.constFind(QStringView(text).mid(from + 2, close - from - 2).toString());
+        if (it != variables.constEnd()) {
+            if (it->size() > budget)
+                throw HlsFormatError(QStringLiteral("Variable substitution makes the playlist too large."));
+            budget -= it->size();
+            out += QStringView(text).mid(copied, from - copied);
+            out += *it;
+            copied = close + 1;
         }
-        text.replace(from, close - from + 1, *it);
-        from += it->size();
+        from = text.indexOf(QLatin1String("{$"), close + 1);
     }
-    return text;
+    out += QStringView(text).mid(copied);
+    return out;
 }
 
 // A decimal-integer attribute (never negative).
@@ -182,6 +198,8 @@ bool startsWithHeader(QStringView text) {
 
 } // namespace
 
+std::optional<QString> HlsParser::attributeValue(QStringView list, QStringView name) { return attribute(list, name); }
+
 HlsPlaylist HlsParser::parse(QStringView text, const QString &baseUrl, const QHash<QString, QString> &imported) {
     if (!startsWithHeader(text)) throw HlsFormatError(QString::fromLatin1(noHeaderMessage));
 
@@ -193,6 +211,8 @@ HlsPlaylist HlsParser::parse(QStringView text, const QString &baseUrl, const QHa
     bool isMedia = false;
 
     QHash<QString, QString> variables;
+    qsizetype substitutionBudget = kMaxSubstitutedChars;
+    QSet<QString> variantSet; // the variants listed so far, for the repeat test
     qint64 pendingDuration = 0; // from the last "#EXTINF", waiting for its URI line
     bool hasPendingDuration = false;
     bool pendingVariant = false; // after "#EXT-X-STREAM-INF", waiting for its URI line
@@ -212,11 +232,14 @@ HlsPlaylist HlsParser::parse(QStringView text, const QString &baseUrl, const QHa
 
         if (line[0] != u'#') {
             // A URI line: a segment of a media playlist or the address of a variant.
-            QString uri = substitute(line.toString(), variables);
+            QString uri = substitute(line.toString(), variables, substitutionBudget);
             if (pendingVariant) {
                 pendingVariant = false;
                 const QString resolved = base.resolved(QUrl(uri)).toString();
-                if (!master.variants.contains(resolved)) master.variants.append(resolved);
+                if (!variantSet.contains(resolved)) {
+                    variantSet.insert(resolved);
+                    master.variants.append(resolved);
+                }
                 continue;
             }
             if (!hasPendingDuration) {
@@ -261,7 +284,7 @@ HlsPlaylist HlsParser::parse(QStringView text, const QString &baseUrl, const QHa
                 // (SAMPLE-AES...) in that format replaces it with none.
                 const std::optional<QString> uri = attribute(attrs, u"URI");
                 if (method == QLatin1String("AES-128") && uri) {
-                    keyUrl = substitute(*uri, variables);
+                    keyUrl = substitute(*uri, variables, substitutionBudget);
                     keyIv = attribute(attrs, u"IV");
                 } else {
                     keyUrl.reset();

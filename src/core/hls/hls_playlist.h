@@ -59,4 +59,8 @@ inline constexpr const char *noTagsMessage = "Failed to parse the playlist, coul
 // "#EXT-X-DEFINE:IMPORT=". Throws HlsFormatError when the text is not a playlist.
 HlsPlaylist parse(QStringView text, const QString &baseUrl, const QHash<QString, QString> &imported = {});
 
+// The value of one attribute of a tag's attribute list (`NAME=VALUE,NAME="quoted, value"`), as
+// the parser reads it: quoted values without their quotes, others trimmed; nullopt when absent.
+std::optional<QString> attributeValue(QStringView list, QStringView name);
+
 } // namespace HlsParser

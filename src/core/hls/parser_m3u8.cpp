@@ -27,6 +27,47 @@ QStringView fileNameOf(QStringView url) {
     return url.mid(p - begin);
 }
 
+// An address that names a scheme other than http and https (RFC 3986: a letter, then letters,
+// digits, "+", "-" or ".", then ":"). One without a scheme is relative: the player resolves it
+// against the playlist's own http address.
+bool namesOtherScheme(QStringView address) {
+    address = address.trimmed();
+    qsizetype i = 0;
+    const auto letter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (address.isEmpty() || !letter(address[0])) return false;
+    while (i < address.size() && (letter(address[i]) || (address[i] >= u'0' && address[i] <= u'9') || address[i] == u'+' ||
+                                  address[i] == u'-' || address[i] == u'.'))
+        ++i;
+    if (i >= address.size() || address[i] != u':') return false;
+    const QStringView scheme = address.left(i);
+    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 &&
+           scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+}
+
+// The header without its tag lines whose URI attribute names another scheme than http(s).
+QString withoutForeignUris(const QString &header) {
+    QString out;
+    qsizetype pos = 0;
+    bool dropped = false;
+    while (pos < header.size()) {
+        qsizetype end = header.indexOf(u'\n', pos);
+        end = end < 0 ? header.size() : end + 1; // with its line break
+        const QStringView line = QStringView(header).mid(pos, end - pos);
+        const qsizetype colon = line.indexOf(u':');
+        std::optional<QString> uri;
+        if (line.startsWith(QLatin1String("#EXT")) && colon > 0)
+            uri = HlsParser::attributeValue(line.mid(colon + 1).trimmed(), u"URI");
+        if (uri && namesOtherScheme(*uri)) {
+            if (!dropped) out = header.left(pos);
+            dropped = true;
+        } else if (dropped) {
+            out += line;
+        }
+        pos = end;
+    }
+    return dropped ? out : header;
+}
+
 bool firstSegmentIsAbsolute(const HlsMediaPlaylist &playlist) {
     return !playlist.segments.isEmpty() && playlist.segments.first().url.contains(QLatin1String("http"));
 }
@@ -78,13 +119,16 @@ bool AdSegmentFilter::keepFileName(QStringView fileName) {
 
 // ---- fetching ----
 
-QCoro::Task<M3u8Result> ParserM3u8::parserM3u8(QString url, bool isDownload) {
-    co_return co_await fetch(std::move(url), isDownload, {}, 0);
+QCoro::Task<M3u8Result> ParserM3u8::parserM3u8(QString url, bool isDownload, std::optional<QPointer<QObject>> abortWith) {
+    co_return co_await fetch(std::move(url), isDownload, {}, 0, std::move(abortWith));
 }
 
-QCoro::Task<M3u8Result> ParserM3u8::fetch(QString url, bool isDownload, QHash<QString, QString> imported, int depth) {
+QCoro::Task<M3u8Result> ParserM3u8::fetch(QString url, bool isDownload, QHash<QString, QString> imported, int depth,
+                                          std::optional<QPointer<QObject>> abortWith) {
     HttpOptions options;
     options.responseType = HttpResponseType::bytes; // decoded here, whatever content type it declares
+    options.maxBodyBytes = maxPlaylistBytes;
+    options.abortWith = abortWith;
     const HttpResult result = co_await Http::share().get(url, false, options);
     // A failure tells a download why; the proxy path stays silent.
     const auto failed = [isDownload](const QString &text) {
@@ -106,7 +150,7 @@ QCoro::Task<M3u8Result> ParserM3u8::fetch(QString url, bool isDownload, QHash<QS
 
     if (auto *master = std::get_if<HlsMasterPlaylist>(&parsed)) {
         if (master->variants.size() != 1 || depth >= kMaxMasterHops) co_return failed(formatFailedMessage);
-        co_return co_await fetch(master->variants.first(), isDownload, master->variables, depth + 1);
+        co_return co_await fetch(master->variants.first(), isDownload, master->variables, depth + 1, std::move(abortWith));
     }
     co_return M3u8Result{std::get<HlsMediaPlaylist>(std::move(parsed)), std::move(text)};
 }
@@ -184,8 +228,13 @@ QString ParserM3u8::createM3u8Text(const HlsMediaPlaylist &playlist, const QStri
         }
     }
 
+    header = withoutForeignUris(header);
+
     const bool absolute = firstSegmentIsAbsolute(playlist);
     const QString directory = absolute || playlist.segments.isEmpty() ? QString() : getFrontTrueUrl(playlist.baseUrl);
+    // Relative addresses are made absolute in the playlist's directory: refused together when it
+    // is not an http(s) one.
+    const bool directoryRefused = !absolute && namesOtherScheme(directory);
 
     // The text is written straight into one buffer sized for the longest possible result (a
     // segment's "\n#EXTINF:...,\n" takes at most 43 characters: a duration of whole
@@ -214,6 +263,8 @@ QString ParserM3u8::createM3u8Text(const HlsMediaPlaylist &playlist, const QStri
     };
     Line lines[8];
     for (const HlsSegment &segment : playlist.segments) {
+        // A refused address is left out as if the playlist did not list it.
+        if (absolute ? namesOtherScheme(segment.url) : directoryRefused) continue;
         const QStringView name = fileNameOf(segment.url);
         if (!filter.keepFileName(name)) continue;
         Line &line = lines[quint64(segment.durationUs) % 8];

@@ -7,6 +7,7 @@
 #include "core/hls/hls_playlist.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -54,13 +55,22 @@ public:
     // Prefix of the top toast of a download whose playlist text the parser rejects.
     static const QString parseFailedPrefix; // "下载解析失败，"
 
+    // A playlist text longer than this is not read: the fetch stops there and fails like an
+    // unreadable text. Real playlists stay far below it (a day of 2-second segments with long
+    // signed addresses comes to about 6 MB), and it bounds the memory one fetch can take.
+    static constexpr qint64 maxPlaylistBytes = 16 * 1024 * 1024;
+
     // Fetches the playlist at `url` (no error toasts from the HTTP client) and follows a master
     // playlist with exactly one variant. Failures give the empty result; only downloads
     // (`isDownload`) tell the user about them: their result's `toastText`, shown by the caller.
-    static QCoro::Task<M3u8Result> parserM3u8(QString url, bool isDownload = false);
+    // With `abortWith`, the fetch is aborted (and fails) once that object is destroyed.
+    static QCoro::Task<M3u8Result> parserM3u8(QString url, bool isDownload = false,
+                                              std::optional<QPointer<QObject>> abortWith = std::nullopt);
 
     // The playlist the proxy serves: the received header, the key line pointing at the absolute
     // key address, every segment the filter keeps with its absolute address, "#EXT-X-ENDLIST".
+    // Only http and https addresses reach the player: a segment whose address names another
+    // scheme is left out with its "#EXTINF", and so is a header tag whose URI does.
     static QString createM3u8Text(const HlsMediaPlaylist &playlist, const QString &text);
 
     // The first lines of a download's local playlist; `targetDuration` is already text ("10.0").
@@ -83,5 +93,6 @@ public:
     static QString durationText(qint64 durationUs);
 
 private:
-    static QCoro::Task<M3u8Result> fetch(QString url, bool isDownload, QHash<QString, QString> imported, int depth);
+    static QCoro::Task<M3u8Result> fetch(QString url, bool isDownload, QHash<QString, QString> imported, int depth,
+                                         std::optional<QPointer<QObject>> abortWith);
 };

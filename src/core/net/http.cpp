@@ -5,6 +5,7 @@
 #include "core/runtime/extension_convert.h"
 
 #include <QCoroNetworkReply>
+#include <QMetaMethod>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
@@ -177,9 +178,21 @@ QCoro::Task<HttpResult> Http::send(QUrl url, HttpOptions options) {
 // ---- bodies read as they arrive ----
 
 void HttpReplyDeleter::operator()(QNetworkReply *reply) const {
-    // Deleting an unfinished reply stops its transfer (an explicit abort() would also report a
-    // second error for a reply that already has one).
-    reply->disconnect();
+    // Whoever listened to the reply hears nothing more: the receivers of its public signals are
+    // cut. Not a blanket disconnect(): that would also cut the reply's own link to Qt's network
+    // thread, through which the transfer is stopped, and the transfer would then hold its upstream
+    // connection for good (Qt keeps only six per host).
+    const QMetaObject &meta = QNetworkReply::staticMetaObject;
+    for (int i = 0; i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        if (method.methodType() == QMetaMethod::Signal) QObject::disconnect(reply, method, nullptr, QMetaMethod());
+    }
+    if (!reply->isFinished()) {
+        // Stopped through the reply's own abort signal, which is all abort() does for the network
+        // side without reporting a cancellation: an error the upstream already sent (an error
+        // status whose body is still coming) would make that a second error Qt complains about.
+        if (!QMetaObject::invokeMethod(reply, "abortHttpRequest")) reply->abort();
+    }
     reply->deleteLater();
 }
 

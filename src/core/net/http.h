@@ -52,7 +52,8 @@ struct HttpResult {
     QString toastText() const { return error && isShowErrorToast ? error->userText() : QString(); }
 };
 
-// Deletes a reply later, after cutting its connections (an unfinished reply stops then).
+// Deletes a reply later, after cutting its listeners; an unfinished reply is aborted at once, which
+// frees its upstream connection.
 struct HttpReplyDeleter {
     void operator()(QNetworkReply *reply) const;
 };

@@ -17,6 +17,8 @@ namespace {
 
 // The reply property that holds the text of a time-out that ended it.
 constexpr const char *kTimeoutProperty = "mivoTimeout";
+// The reply property set when its body ran past the options' maxBodyBytes.
+constexpr const char *kTooLargeProperty = "mivoTooLarge";
 
 bool isToken(const QByteArray &method) {
     if (method.isEmpty()) return false;
@@ -86,6 +88,19 @@ void armTimeouts(QNetworkReply *reply, const HttpOptions &options) {
         receiving(); // the receive limit covers the whole exchange
 }
 
+// Aborts the reply once more than `limit` body bytes have come in. The progress signal counts
+// every byte but comes at most every so often; the bytes waiting to be read are checked on each
+// arrival, so a whole answer that nobody reads yet stops within one piece of the limit.
+void armBodyLimit(QNetworkReply *reply, qint64 limit) {
+    const auto check = [reply, limit](qint64 received) {
+        if (received <= limit || reply->property(kTooLargeProperty).isValid()) return;
+        reply->setProperty(kTooLargeProperty, limit);
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, check] { check(reply->bytesAvailable()); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [check](qint64 received, qint64) { check(received); });
+}
+
 } // namespace
 
 QString HttpError::userText() const { return statusCode == 403 ? RequestPath::forbiddenMessage : message; }
@@ -126,6 +141,13 @@ QNetworkReply *send(QNetworkAccessManager &manager, const QUrl &url, const QByte
                            : method == "HEAD" ? manager.head(req)
                                               : manager.sendCustomRequest(req, method);
     armTimeouts(reply, options);
+    if (options.maxBodyBytes) armBodyLimit(reply, *options.maxBodyBytes);
+    if (options.abortWith) {
+        if (QObject *owner = options.abortWith->data())
+            QObject::connect(owner, &QObject::destroyed, reply, &QNetworkReply::abort);
+        else
+            reply->abort();
+    }
     return reply;
 }
 
@@ -149,6 +171,9 @@ std::optional<HttpError> failureOf(QNetworkReply *reply) {
     const int status = statusOf(reply);
     const QVariant timeout = reply->property(kTimeoutProperty);
     if (timeout.isValid()) return HttpError{HttpErrorKind::timeout, timeout.toString(), 0};
+    const QVariant tooLarge = reply->property(kTooLargeProperty);
+    if (tooLarge.isValid())
+        return HttpError{HttpErrorKind::tooLarge, QStringLiteral("应答过大（超过 %1 字节）").arg(tooLarge.toLongLong()), status};
     if (status != 0 && (status < 200 || status > 299))
         return HttpError{HttpErrorKind::httpStatus,
                          statusMessage(status, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()),

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -36,6 +37,11 @@ struct HttpOptions {
     std::optional<std::chrono::milliseconds> sendTimeout;
     // Time allowed for the answer to start after the request went out, and between two parts of it.
     std::optional<std::chrono::milliseconds> receiveTimeout;
+    // The largest body taken: a longer one is aborted while it arrives and the request fails.
+    std::optional<qint64> maxBodyBytes;
+    // The request is aborted when this object is destroyed (at once when it is gone already): the
+    // one it was made for has left, and the upstream connection is freed for others.
+    std::optional<QPointer<QObject>> abortWith;
 };
 
 // What went wrong with a request or a transfer.
@@ -47,6 +53,7 @@ enum class HttpErrorKind {
     network,          // no usable answer: connection, TLS or transfer failure
     httpStatus,       // the server answered with a status outside 2xx
     cancelled,        // the exchange was aborted from outside
+    tooLarge,         // the body is longer than the options' maxBodyBytes
     badJson,          // a JSON content type whose body does not parse
     localFile,        // a download's folder or file could not be created or written
 };
@@ -85,7 +92,8 @@ std::optional<HttpError> methodOf(const HttpOptions &options, QByteArray *method
 
 // Sends one hop: the base headers with the options' headers in place of those of the same name,
 // no cookies, redirects left to the caller, the options' time-outs armed (a reply that runs out
-// of time is aborted and later described as a timeout by failureOf).
+// of time is aborted and later described as a timeout by failureOf), the body limit and the abort
+// object of the options watched.
 QNetworkReply *send(QNetworkAccessManager &manager, const QUrl &url, const QByteArray &method, const HttpOptions &options);
 
 // After a hop's status and headers: where the request goes next.

@@ -146,6 +146,17 @@ bool LocalServe::hasToken(const QByteArray &target) const {
 
 QCoro::Task<LocalServeResponse> LocalServe::_adHandleRequest(LocalServeRequest request) {
     if (!hasToken(request.target)) co_return LocalServeResponse::text(404, "Not Found");
+    // Players and renderers only read: any other method is refused before anything is fetched.
+    if (request.method != "GET" && request.method != "HEAD") {
+        LocalServeResponse refused = LocalServeResponse::text(405, "Method Not Allowed");
+        refused.headers.append({QByteArray("Allow"), QByteArray("GET, HEAD")});
+        co_return refused;
+    }
+
+    // Upstream work for a connected client stops when it leaves; a request made in-process (no
+    // client) runs to its end.
+    std::optional<QPointer<QObject>> client;
+    if (request.client) client = request.client;
 
     // The address after the root, percent-decoded, without the player's marker.
     const QByteArray rest = request.target.mid(m_token.size() + 2);
@@ -154,18 +165,19 @@ QCoro::Task<LocalServeResponse> LocalServe::_adHandleRequest(LocalServeRequest r
     debugLog(QStringLiteral("-- path  -- ") + upstream + QStringLiteral("   -- ") + QString::fromLatin1(rest));
 
     if (upstream.endsWith(QLatin1String(".m3u8"))) {
-        const M3u8Result result = co_await ParserM3u8::parserM3u8(upstream);
+        const M3u8Result result = co_await ParserM3u8::parserM3u8(upstream, false, client);
         if (result.playlist) {
             co_return LocalServeResponse::text(200, ParserM3u8::createM3u8Text(*result.playlist, *result.text).toUtf8(),
                                                "text/plain; charset=utf-8");
         }
         // Not a media playlist this client can rewrite: passed on unchanged below.
     }
-    co_return co_await passThrough(std::move(upstream));
+    co_return co_await passThrough(std::move(upstream), std::move(client));
 }
 
-QCoro::Task<LocalServeResponse> LocalServe::passThrough(QString upstream) {
+QCoro::Task<LocalServeResponse> LocalServe::passThrough(QString upstream, std::optional<QPointer<QObject>> client) {
     HttpOptions options;
+    options.abortWith = std::move(client);
     options.responseType = HttpResponseType::bytes;
     options.headers = {{QStringLiteral("User-Agent"), QStringLiteral("x_x")},
                        {QStringLiteral("Connection"), QStringLiteral("keep-alive")},

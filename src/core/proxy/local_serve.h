@@ -8,8 +8,8 @@
 // The proxy is a capability: its root address carries a random token made once per run
 // ("http://ADDR:7777/<token>/"), and requests outside that root get 404. Callers append the
 // upstream address to `adLocalServeUrl` (the player with the marker "mivoVideoApp" in between).
-// Only http and https upstream addresses are fetched, always with GET. The token never goes to
-// the log.
+// Only GET and HEAD are served (any other method gets 405 inside the root); only http and https
+// upstream addresses are fetched, always with GET. The token never goes to the log.
 
 #include "core/proxy/local_serve_server.h"
 
@@ -55,7 +55,8 @@ Q_SIGNALS:
 private:
     LocalServe();
     bool hasToken(const QByteArray &target) const;
-    QCoro::Task<LocalServeResponse> passThrough(QString upstream);
+    // With `client` (LocalServeRequest::client), the upstream request is aborted once it is gone.
+    QCoro::Task<LocalServeResponse> passThrough(QString upstream, std::optional<QPointer<QObject>> client);
 
     const QByteArray m_token;
     LocalServeServer *m_server = nullptr;

@@ -14,6 +14,11 @@ namespace {
 constexpr qint64 kHighWater = 1 << 20;
 // Bytes taken from the upstream reply per read.
 constexpr qint64 kReadChunk = 256 * 1024;
+// What a client may send towards one request: a request line and headers (Qt's HTTP parser refuses
+// headers over 80 KB). Qt keeps a request's bytes, body included, until the request is complete;
+// the proxy never reads a body, so a client that sends more is cut off instead of being held in
+// memory however much it sends.
+constexpr qint64 kMaxRequestBytes = 256 * 1024;
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
@@ -23,6 +28,8 @@ QByteArray reasonPhrase(int status) {
         return "Bad Request";
     case 404:
         return "Not Found";
+    case 405:
+        return "Method Not Allowed";
     case 500:
         return "Internal Server Error";
     default:
@@ -61,10 +68,13 @@ public:
     ProxyConnection(QTcpSocket *socket, const LocalServeServer::Handler &handler)
         : QObject(socket), m_socket(socket), m_handler(handler) {
         setObjectName(QLatin1String(objectNameText));
+        m_client = new QObject(this);
         connect(socket, &QTcpSocket::bytesWritten, this, [this] { pump(); });
+        connect(socket, &QTcpSocket::disconnected, this, [this] { clientLeft(); });
     }
 
     void enqueue(LocalServeRequest request, bool closeAfter) {
+        request.client = m_client;
         m_queue.enqueue({std::move(request), closeAfter});
         if (!m_busy) next();
     }
@@ -76,6 +86,14 @@ private:
     };
 
     bool connected() const { return m_socket && m_socket->state() == QAbstractSocket::ConnectedState; }
+
+    // The client hung up: nothing more is sent to it, and what was fetched for it stops now, so
+    // its upstream connections are free for other requests (Qt keeps only a few per host).
+    void clientLeft() {
+        m_queue.clear();
+        m_stream.reset(); // aborts the upstream transfer
+        delete m_client;  // aborts the upstream requests of the handler still at work
+    }
 
     void next() {
         if (m_queue.isEmpty() || !connected()) return;
@@ -111,6 +129,8 @@ private:
     void writeHead(const LocalServeResponse &r, bool head) {
         QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
         if (!r.contentType.isEmpty()) out += "Content-Type: " + r.contentType + "\r\n";
+        for (const auto &[name, value] : r.headers)
+            out += name + ": " + value + "\r\n";
         m_chunked = false;
         m_remaining = -1;
         if (!r.stream) {
@@ -180,9 +200,47 @@ private:
     QQueue<Pending> m_queue;
     bool m_busy = false;
     bool m_closeAfter = false;
+    QPointer<QObject> m_client; // see LocalServeRequest::client; gone once the client left
     std::optional<HttpStream> m_stream;
     bool m_chunked = false;
     qint64 m_remaining = -1;
+};
+
+// Counts what a client sends between two complete requests (a child of its socket, hearing its
+// data before the HTTP server does) and cuts the connection past kMaxRequestBytes.
+class RequestSizeGuard : public QObject {
+public:
+    static constexpr const char *objectNameText = "mivoProxyRequestGuard";
+
+    explicit RequestSizeGuard(QTcpSocket *socket) : QObject(socket) {
+        setObjectName(QLatin1String(objectNameText));
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            m_received += socket->bytesAvailable(); // the server has read everything before
+            if (m_received > kMaxRequestBytes) socket->abort();
+        });
+    }
+    // A request is complete: the count starts again for the next one.
+    void requestDone() { m_received = 0; }
+
+private:
+    qint64 m_received = 0;
+};
+
+// A listening socket whose connections get a RequestSizeGuard before the HTTP server sees them.
+class GuardedTcpServer : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto *socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        new RequestSizeGuard(socket);
+        addPendingConnection(socket);
+    }
 };
 
 } // namespace
@@ -199,7 +257,7 @@ LocalServeServer::LocalServeServer(Handler handler, QObject *parent)
     : QAbstractHttpServer(parent), m_handler(std::move(handler)) {}
 
 bool LocalServeServer::listen(const QHostAddress &address, quint16 port, QString *error) {
-    auto *tcp = new QTcpServer(this);
+    auto *tcp = new GuardedTcpServer(this);
     if (!tcp->listen(address, port)) {
         if (error) *error = tcp->errorString();
         delete tcp;
@@ -222,6 +280,9 @@ bool LocalServeServer::handleRequest(const QHttpServerRequest &request, QTcpSock
     r.target = url.path(QUrl::FullyEncoded).toLatin1();
     if (url.hasQuery()) r.target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
     const bool closeAfter = request.value("connection").trimmed().toLower() == "close";
+    if (auto *guard = static_cast<RequestSizeGuard *>(
+            socket->findChild<QObject *>(QLatin1String(RequestSizeGuard::objectNameText), Qt::FindDirectChildrenOnly)))
+        guard->requestDone();
 
     auto *connection = static_cast<ProxyConnection *>(
         socket->findChild<QObject *>(QLatin1String(ProxyConnection::objectNameText), Qt::FindDirectChildrenOnly));

@@ -6,6 +6,10 @@
 //
 // The answer is written to the socket directly, and only while the client is still connected:
 // a client that hung up is forgotten (writing to a closed socket is not safe with Qt 6.4's server).
+// Its upstream work goes with it at once: the streamed body is dropped (which aborts the upstream
+// transfer) and the request's `client` object is destroyed, aborting the upstream requests the
+// handler made for it. A client that sends more than a request line and headers (a body, say) is
+// cut off.
 
 #include "core/net/http.h"
 
@@ -13,6 +17,9 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QHostAddress>
+#include <QList>
+#include <QPair>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -22,11 +29,15 @@ class QTcpServer;
 struct LocalServeRequest {
     QByteArray method; // "GET", "HEAD", ...
     QByteArray target; // the request target as sent: the path and "?query", still percent-encoded
+    // Lives while the client that sent the request is connected (HttpOptions::abortWith); null for
+    // a request made in-process.
+    QPointer<QObject> client;
 };
 
 struct LocalServeResponse {
     int status = 200;
     QByteArray contentType; // no Content-Type header when empty
+    QList<QPair<QByteArray, QByteArray>> headers; // further headers, as given
     QByteArray body;        // the whole body, or the first bytes of a streamed one
     // The rest of the body, read from the upstream reply as it arrives.
     std::optional<HttpStream> stream;

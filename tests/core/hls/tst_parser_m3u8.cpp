@@ -276,3 +276,95 @@ TEST(ParserM3u8, TextHelpers) {
     EXPECT_EQ(ParserM3u8::getEndTrueUrl("seg.ts"), "seg.ts");
     EXPECT_THROW(ParserM3u8::getFrontTrueUrl("seg.ts"), MivoError);
 }
+
+TEST(HlsParser, VariableSubstitutionIsBounded) {
+    // One long value used on every segment line (and on the key line): a few hundred kilobytes of
+    // text that stand for tens of megabytes (with more lines, gigabytes) once substituted. Past
+    // 16 Mi substituted characters the playlist is not readable.
+    struct Case {
+        const char *name;
+        qsizetype valueSize;
+        int uses;
+        int keyUses;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"13.1 M characters", 65536, 200, 0, true},
+        {"19.7 M characters", 65536, 300, 0, false},
+        {"16.4 M characters", 65536, 250, 0, true},
+        {"the same with the key line's 0.5 M", 65536, 250, 7, false},
+        {"a value on every line of a long real playlist", 200, 43200, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text = QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXT-X-DEFINE:NAME=\"v\",VALUE=\"") +
+                       QString(c.valueSize, u'a') + QStringLiteral("\"\n");
+        if (c.keyUses)
+            text += QStringLiteral("#EXT-X-KEY:METHOD=AES-128,URI=\"") + QStringLiteral("{$v}").repeated(c.keyUses) + "\"\n";
+        for (int i = 0; i < c.uses; ++i)
+            text += QStringLiteral("#EXTINF:4,\n{$v}/%1.ts\n").arg(i);
+        try {
+            const HlsMediaPlaylist p = media(text);
+            EXPECT_TRUE(c.readable);
+            EXPECT_EQ(p.segments.last().url, QString(c.valueSize, u'a') + QStringLiteral("/%1.ts").arg(c.uses - 1));
+        } catch (const HlsFormatError &e) {
+            EXPECT_FALSE(c.readable) << e.message().toStdString();
+        }
+    }
+}
+
+TEST(HlsParser, ManyVariantsAreReadInOnePass) {
+    // Every variant is looked up among the earlier ones: a master listing hundreds of thousands of
+    // them must not compare each with all the others.
+    const int count = 400000;
+    QString text = QStringLiteral("#EXTM3U\n");
+    text.reserve(count * 40);
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=1\nv%1.m3u8\n").arg(i);
+    text += QStringLiteral("#EXT-X-STREAM-INF:BANDWIDTH=1\nv7.m3u8\n"); // a repeat counts once
+    const auto master = std::get<HlsMasterPlaylist>(HlsParser::parse(text, kBase));
+    ASSERT_EQ(master.variants.size(), count);
+    EXPECT_EQ(master.variants.first(), "http://cdn.test/vod/v/v0.m3u8");
+    EXPECT_EQ(master.variants.last(), QStringLiteral("http://cdn.test/vod/v/v%1.m3u8").arg(count - 1));
+}
+
+TEST(ParserM3u8, OnlyHttpAddressesReachThePlayer) {
+    struct Case {
+        const char *name;
+        QString playlist;
+        QString expected;
+    };
+    const QString base = QStringLiteral("http://h.test/a/v/index.m3u8");
+    const QString head = QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:2\n");
+    const QString end = QStringLiteral("\n#EXT-X-ENDLIST");
+    const Case cases[] = {
+        {"later file: lines after an absolute first segment",
+         head + "#EXTINF:2,\nhttp://c.test/s0.ts\n#EXTINF:3,\nfile:///etc/passwd\n"
+                "#EXTINF:2,\nhttps://c.test/s1.ts\n#EXTINF:3,\nFILE:/etc/hosts\n",
+         head + "\n#EXTINF:2.0,\nhttp://c.test/s0.ts\n#EXTINF:2.0,\nhttps://c.test/s1.ts" + end},
+        {"a first segment that only contains \"http\"",
+         head + "#EXTINF:3,\nfile:///srv/http/s0.ts\n#EXTINF:2,\nhttp://c.test/s1.ts\n",
+         head + "\n#EXTINF:2.0,\nhttp://c.test/s1.ts" + end},
+        {"other schemes refused, relative lines kept as written",
+         head + "#EXTINF:2,\nhttps://c.test/s0.ts\n#EXTINF:3,\ndata:video/mp2t;base64,AAAA\n#EXTINF:3,\nrtmp://c.test/live\n"
+                "#EXTINF:3,\nc:\\media\\s.ts\n#EXTINF:2,\nsub/s1.ts\n#EXTINF:2,\nHTTPS://c.test/s2.ts\n",
+         head + "\n#EXTINF:2.0,\nhttps://c.test/s0.ts\n#EXTINF:2.0,\nsub/s1.ts\n#EXTINF:2.0,\nHTTPS://c.test/s2.ts" + end},
+        {"a refused segment does not count for the ad filter",
+         head + "#EXTINF:2,\nhttp://c.test/a000.ts\n#EXTINF:3,\nfile:///a001.ts\n#EXTINF:2,\nhttp://c.test/a001.ts\n",
+         head + "\n#EXTINF:2.0,\nhttp://c.test/a000.ts\n#EXTINF:2.0,\nhttp://c.test/a001.ts" + end},
+        {"header tags whose URI names another scheme are dropped; the key in force points at the directory",
+         "#EXTM3U\n#EXT-X-MAP:URI=\"file:///etc/init.mp4\"\n#EXT-X-SESSION-KEY:METHOD=SAMPLE-AES,URI=\"file:///k\"\n"
+         "#EXT-X-KEY:METHOD=AES-128,URI=\"file:///secret/k.key\"\n#EXT-X-KEY:METHOD=AES-128,KEYFORMAT=\"x\",URI=\"skd://x\"\n"
+         "#EXT-X-MAP:URI=\"init.mp4\"\n#EXTINF:2,\nseg000.ts\n",
+         "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"http://h.test/a/v/k.key\"\n#EXT-X-MAP:URI=\"init.mp4\"\n"
+         "\n#EXTINF:2.0,\nhttp://h.test/a/v/seg000.ts" + end},
+        {"a key line not in force keeps only an http(s) URI",
+         "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"data:text/plain;base64,AA\"\n"
+         "#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"https://k.test/s.key\"\n#EXTINF:2,\nseg000.ts\n",
+         "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"https://k.test/s.key\"\n\n#EXTINF:2.0,\nhttp://h.test/a/v/seg000.ts" + end},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParserM3u8::createM3u8Text(media(c.playlist, base), c.playlist).toStdString(), c.expected.toStdString());
+    }
+}

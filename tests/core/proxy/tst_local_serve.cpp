@@ -28,6 +28,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 struct Fetched {
@@ -296,7 +299,7 @@ TEST_F(LocalServeTest, Requests) {
 
 TEST_F(LocalServeTest, PassThroughSendsItsFourHeadersWithGet) {
     const QString root = start();
-    for (const QByteArray method : {"GET", "POST", "HEAD"}) {
+    for (const QByteArray method : {"GET", "HEAD"}) {
         SCOPED_TRACE(method.constData());
         const Fetched f = fetch(root + site->url("/test/echo"), method);
         ASSERT_EQ(f.status, 200);
@@ -312,6 +315,119 @@ TEST_F(LocalServeTest, PassThroughSendsItsFourHeadersWithGet) {
         EXPECT_EQ(h["icy-metadata"].toString(), "1");
         EXPECT_EQ(h["accept"].toString(), "*/*");
     }
+}
+
+TEST_F(LocalServeTest, OnlyGetAndHeadAreServed) {
+    const QString root = start();
+    const QString token = root.section('/', 3, 3);
+    // An upstream that would show any request the proxy made (it never answers one).
+    QTcpServer upstream;
+    ASSERT_TRUE(upstream.listen(QHostAddress::LocalHost, 0));
+    const QString target = QStringLiteral("http://127.0.0.1:%1/x.m3u8").arg(upstream.serverPort());
+    for (const QByteArray method : {"POST", "PUT", "DELETE", "OPTIONS", "PATCH"}) {
+        SCOPED_TRACE(method.constData());
+        QNetworkReply *inside = send(root + "mivoVideoApp" + target, method);
+        ASSERT_TRUE(waitUntil([&] { return inside->isFinished(); }, 20000));
+        EXPECT_EQ(inside->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 405);
+        EXPECT_EQ(inside->rawHeader("Allow"), "GET, HEAD");
+        inside->deleteLater();
+        // Outside the root nothing tells that a proxy is there.
+        const Fetched outside = fetch(root.left(root.size() - token.size() - 1) + target, method);
+        EXPECT_EQ(outside.status, 404);
+        EXPECT_EQ(outside.body, "Not Found");
+    }
+    EXPECT_FALSE(upstream.hasPendingConnections());
+    EXPECT_FALSE(upstream.waitForNewConnection(200));
+}
+
+TEST_F(LocalServeTest, ARequestBodyIsNotKeptButCutOff) {
+    // Requests are a request line and headers: a client that goes on sending (a body of 64 MB
+    // here, inside the root or not) is cut off rather than held in memory.
+    const QString root = start();
+    const QByteArray token = root.section('/', 3, 3).toUtf8();
+    for (const QByteArray &path : {"/" + token + "/" + site->url("/test/text").toUtf8(), QByteArray("/x")}) {
+        SCOPED_TRACE(path.constData());
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress(address), LocalServe::port);
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write("POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: 67108864\r\n\r\n");
+        const QByteArray piece(1 << 20, 'a');
+        int sent = 0;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                if (socket.state() != QAbstractSocket::ConnectedState) return true;
+                if (socket.bytesToWrite() < (4 << 20) && sent < 64) {
+                    socket.write(piece);
+                    ++sent;
+                }
+                return false;
+            },
+            20000));
+        EXPECT_LT(sent, 64); // cut off before the body was through
+    }
+    EXPECT_EQ(fetch(root + site->url("/test/text")).status, 200); // others are served as before
+}
+
+TEST_F(LocalServeTest, ClientsThatHangUpFreeTheirUpstreamAtOnce) {
+    // Qt keeps six connections per upstream host: clients that hang up must not hold them, neither
+    // while their body streams nor while the upstream has not answered yet.
+    const QString root = start();
+    const QByteArray prefix = QUrl(root).path().toUtf8();
+    // Upstream answers the demo site is still writing or holding.
+    const auto openTransfers = [&] {
+        return QJsonDocument::fromJson(fetch(site->url("/hostile/open-transfers")).body)["open"].toInt();
+    };
+    struct Case {
+        QString path;
+        bool answered; // the proxy answers (400) before the client hangs up
+    };
+    const Case cases[] = {
+        {"/hostile/slow-large.bin", false},              // a body that streams for minutes
+        {"/hostile/silent?ms=60000", false},             // an upstream that answers in a minute
+        {"/hostile/slow-large.bin?.m3u8", false},        // the same body read whole as a playlist
+        {"/hostile/slow-large.bin?status=404", true},    // an error status with that body
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        for (int i = 0; i < 6; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress(address), LocalServe::port);
+            ASSERT_TRUE(socket->waitForConnected(5000));
+            socket->write("GET " + prefix + site->url(c.path).toUtf8() + " HTTP/1.1\r\nHost: x\r\n\r\n");
+            clients.push_back(std::move(socket));
+        }
+        if (c.answered) {
+            for (auto &socket : clients)
+                ASSERT_TRUE(waitUntil([&] { return socket->peek(12) == "HTTP/1.1 400"; }, 10000));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return openTransfers() == 6; }, 10000)) << openTransfers();
+        }
+        for (auto &socket : clients)
+            socket->abort();
+        EXPECT_TRUE(waitUntil([&] { return openTransfers() == 0; }, 10000)) << openTransfers();
+        // The next request to that host through the proxy is answered.
+        QNetworkReply *next = send(root + site->url("/test/text"));
+        EXPECT_TRUE(waitUntil([&] { return next->isFinished(); }, 10000));
+        EXPECT_EQ(next->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        next->deleteLater();
+    }
+}
+
+TEST_F(LocalServeTest, PlaylistTextsAreBounded) {
+    const QString root = start();
+    // A playlist text without end stops at the size limit; one that grows past the substitution
+    // limit is unreadable. Neither is rewritten: the proxy passes such a text on as it is.
+    for (const QString &path : {QStringLiteral("/hostile/endless.m3u8"), QStringLiteral("/hostile/define-bomb.m3u8")}) {
+        SCOPED_TRACE(path.toStdString());
+        const M3u8Result r = QCoro::waitFor(ParserM3u8::parserM3u8(site->url(path)));
+
+        EXPECT_FALSE(r.ok());
+        EXPECT_FALSE(r.text.has_value());
+    }
+    const Fetched bomb = fetch(root + site->url("/hostile/define-bomb.m3u8"));
+    EXPECT_EQ(bomb.status, 200);
+    EXPECT_EQ(bomb.body, fetch(site->url("/hostile/define-bomb.m3u8")).body);
 }
 
 TEST_F(LocalServeTest, LargeBodiesAreStreamed) {
