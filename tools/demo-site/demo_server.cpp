@@ -1,5 +1,7 @@
 #include "demo_server.h"
 
+#include "hostile_sources.h"
+
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QMetaEnum>
@@ -123,6 +125,7 @@ SiteReply DemoServer::route(const SiteRequest &request) const {
 
     if (first == "vod" && parts.size() >= 2) return vod(request, parts.at(1));
     if (first == "test" && parts.size() >= 2) return testKnob(request, parts.mid(1).join('/'));
+    if (first == "hostile") return answerHostile(request, m_base, *m_catalog);
     if (first == "hls") return m_hls->answer(request);
     if (first == "live") return m_hls->answerLive(request);
     if (first == "script" && parts.size() >= 2) return script(request, parts.mid(1).join('/'));
