@@ -136,8 +136,9 @@ TEST_F(CliStore, ADamagedStoreIsSetAsideAndWhatStillReadsIsKept) {
     EXPECT_FALSE(aside.filter(QRegularExpression("damaged-[0-9-]+$")).isEmpty()) << aside.join(',').toStdString();
 
     const QStringList listed = names(parse(first.out));
+    // Three pages of sources at most are gone.
     EXPECT_LT(listed.size(), 400);
-    EXPECT_GE(listed.size(), 360);
+    EXPECT_GE(listed.size(), 300);
     int last = -1;
     for (const QString &name : listed) {
         ASSERT_TRUE(name.startsWith(QStringLiteral("源"))) << name.toStdString();

@@ -15,8 +15,9 @@
 //     <name> is, so several episodes list the same segments; each segment answers after M ms
 //     (default 100, at most 10 s). Their names hold an encoded "/" ("seg%2F000.ts"), as names
 //     made from object keys often do.
-// /hostile/shared/seg/<name>.ts?ms=M
-//     the segments of those playlists: the clip named by <name> without its "%2F" (or "/").
+// /hostile/shared/seg/<M>/<name>.ts
+//     the segments of those playlists, answering after M ms: the clip named by <name> without its
+//     "%2F" (or "/"). The delay is part of the path, so the segment's file name is just <name>.
 SiteReply answerHostile(const SiteRequest &request, const QString &base, const VodCatalog &catalog) {
     const QStringList parts = request.path.split('/', Qt::SkipEmptyParts); // "hostile", ...
     const QString what = parts.value(1);
@@ -39,19 +40,20 @@ SiteReply answerHostile(const SiteRequest &request, const QString &base, const V
         return SiteReply::json(list);
     }
     if (what == "shared") {
-        const int ms = qBound(0, request.query("ms", "100").toInt(), 10000);
+        const bool segment = parts.size() >= 5 && parts.at(2) == "seg";
+        const int ms = qBound(0, segment ? parts.at(3).toInt() : request.query("ms", "100").toInt(), 10000);
         if (parts.size() == 3 && parts.at(2).endsWith(".m3u8")) {
             QStringList lines = {"#EXTM3U", "#EXT-X-VERSION:3", "#EXT-X-TARGETDURATION:2", "#EXT-X-MEDIA-SEQUENCE:0",
                                  "#EXT-X-PLAYLIST-TYPE:VOD"};
             for (const char *number : {"000", "001", "002"}) {
                 lines << "#EXTINF:" + HlsWorld::clipDuration(QStringLiteral("seg") + number) + ",";
-                lines << base + "/hostile/shared/seg/seg%2F" + number + ".ts?ms=" + QString::number(ms);
+                lines << base + "/hostile/shared/seg/" + QString::number(ms) + "/seg%2F" + number + ".ts";
             }
             lines << "#EXT-X-ENDLIST";
             return {200, "application/vnd.apple.mpegurl", (lines.join('\n') + '\n').toUtf8(), {}, 0};
         }
-        const QString name = parts.mid(3).join(QString()).remove("%2F", Qt::CaseInsensitive);
-        if (parts.size() >= 4 && parts.at(2) == "seg" && name.endsWith(".ts")) {
+        const QString name = parts.mid(4).join(QString()).remove("%2F", Qt::CaseInsensitive);
+        if (segment && name.endsWith(".ts")) {
             const QByteArray data = HlsWorld::clip(name.chopped(3));
             if (data.isEmpty()) return SiteReply::notFound();
             SiteReply reply = SiteReply::bytes(data, "video/mp2t");

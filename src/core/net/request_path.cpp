@@ -114,9 +114,10 @@ void armTimeouts(QNetworkReply *reply, const HttpOptions &options) {
 // Requests to one host are meant to run at the same time (an import checks every entry at once),
 // and Qt 6.4 offers no way to raise its six connections per host. So beyond six, a host's requests
 // go to further managers of the same configuration ("lanes", made when first needed), up to
-// `kLanes` of them; only beyond that do they wait. The bound keeps a list of thousands of entries
-// on one host from opening thousands of sockets.
-constexpr int kLanes = 16;
+// `kLanes` of them (132 requests at once); only beyond that do they wait. The bound keeps a list of
+// thousands of entries on one host from opening thousands of sockets (the default limit of open
+// files is 1024).
+constexpr int kLanes = 22;
 
 class HostGate : public QObject {
 public:

@@ -105,8 +105,8 @@ using SentHandler = std::function<void(QNetworkReply *reply)>;
 
 // Sends one hop: the base headers with the options' headers in place of those of the same name,
 // no cookies, redirects left to the caller. The hop waits in a queue of its host until it can go
-// out at once (up to sixteen times connectionsPerHost in flight to a host, over further managers
-// made like `manager` beyond the first six; see request_path.cpp); then the reply is made, the
+// out at once (up to 22 times connectionsPerHost in flight to a host, over further managers made
+// like `manager` beyond the first six; see request_path.cpp); then the reply is made, the
 // options' time-outs are armed (a reply that runs out of time is aborted and later described as a
 // timeout by failureOf) and `sent` gets the reply: within this call when a connection is free,
 // else later from the event loop. A time-out thus counts from the moment the request leaves the

@@ -305,7 +305,7 @@ TEST_F(HttpTest, TimeoutsCountFromWhenTheRequestLeavesTheHostQueue) {
         int expectOk;
     } cases[] = {
         {"answers in time", 150, 300, 1s, 150},
-        {"never in time", 100, 5000, 300ms, 0},
+        {"never in time", 150, 5000, 300ms, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

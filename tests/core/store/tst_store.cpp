@@ -229,8 +229,9 @@ TEST(Store, DamageFoundInUseSetsTheFileAsideAndKeepsWhatStillReads) {
     };
     int kept = 0;
     check(kept);
+    // A 4 KiB page holds fewer than 20 of these rows: only the garbled pages' rows are gone.
     EXPECT_LT(kept, 3 * kRows);
-    EXPECT_GE(kept, 3 * kRows * 9 / 10);
+    EXPECT_GE(kept, 3 * kRows - 3 * 20);
     EXPECT_EQ(FDatabase::instance().salvagedCount(), kept);
 
     // The next run reads the fresh file as it is, without another notice.
