@@ -72,11 +72,8 @@ void Startup::initialiseStore() {
     // A damaged store file replaced by a fresh one is told once: as a toast, once the interface
     // that shows it is up.
     FDatabase::instance().setDamageNotice([this](const QString &asideFile) {
-        const QString text = FDatabase::damageNoticeText(asideFile);
-        if (m_engine)
-            Toast::showTopToast(text, kDamageNoticeSeconds);
-        else
-            m_damageNotice = text;
+        m_damageNotice = FDatabase::damageNoticeText(asideFile);
+        if (m_engine && !m_engine->rootObjects().isEmpty()) showDamageNotice(); // else once the root is loaded
     });
     // Opened here, so a database that cannot be opened ends start-up at this step with its reason.
     FDatabase::instance().ensureOpen();
@@ -85,7 +82,7 @@ void Startup::initialiseStore() {
 void Startup::runRoot() {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     if (!AppLoader::load(*m_engine)) throw MivoError(QStringLiteral("the application root could not be created"));
-    if (!m_damageNotice.isEmpty()) Toast::showTopToast(std::exchange(m_damageNotice, QString()), kDamageNoticeSeconds);
+    showDamageNotice();
     // The video library is opened on a worker thread 2 s after the first frame: while its ~230
     // libraries load, the dynamic loader's lock holds up every plugin the first page's QML imports
     // and loads. A play before then simply waits for the load.
@@ -103,6 +100,23 @@ void Startup::runRoot() {
         Router::instance()->push(QStringLiteral("/play"), {{QStringLiteral("url"), m_options.playUrl},
                                                            {QStringLiteral("title"), m_options.playTitle}});
     reportFirstFrame();
+}
+
+void Startup::showDamageNotice() {
+    if (m_damageNotice.isEmpty()) return;
+    auto *window = m_engine && !m_engine->rootObjects().isEmpty() ? qobject_cast<QQuickWindow *>(m_engine->rootObjects().first()) : nullptr;
+    if (!window || Toast::instance()->hasPresenter()) {
+        Toast::showTopToast(std::exchange(m_damageNotice, QString()), kDamageNoticeSeconds);
+        return;
+    }
+    // The toast layer attaches itself as the interface completes: the notice waits for it, frame
+    // by frame.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [this, connection] {
+        if (!Toast::instance()->hasPresenter()) return;
+        QObject::disconnect(*connection);
+        Toast::showTopToast(std::exchange(m_damageNotice, QString()), kDamageNoticeSeconds);
+    });
 }
 
 static bool hasVisibleItem(QQuickItem *item, const QString &name) {

@@ -27,6 +27,8 @@ private:
     void initialiseStore();
     void runRoot();
     void reportFirstFrame();
+    // Shows the notice of a damaged store file as soon as the interface can.
+    void showDamageNotice();
 
     // Seconds the notice of a damaged store file stays up.
     static constexpr double kDamageNoticeSeconds = 6.0;
