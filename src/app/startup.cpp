@@ -11,6 +11,7 @@
 #include "core/runtime/deployment.h"
 #include "core/runtime/errors.h"
 #include "core/runtime/router.h"
+#include "core/runtime/toast.h"
 #include "core/store/f_strorage.h"
 #include "features/download/down_load_controller.h"
 #include "features/home/home_controller.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 QCoro::Task<void> Startup::run() {
     // Deployment constants first: a bad file given by the user ends start-up with its name.
@@ -67,6 +69,12 @@ Startup::~Startup() = default;
 void Startup::initialiseStore() {
     const QString dir = AppPaths::initialise(m_options.dataDir);
     FDatabase::instance().setDefaultDirectory(dir);
+    // A damaged store file replaced by a fresh one is told once: as a toast, once the interface
+    // that shows it is up.
+    FDatabase::instance().setDamageNotice([this](const QString &asideFile) {
+        m_damageNotice = FDatabase::damageNoticeText(asideFile);
+        if (m_engine && !m_engine->rootObjects().isEmpty()) showDamageNotice(); // else once the root is loaded
+    });
     // Opened here, so a database that cannot be opened ends start-up at this step with its reason.
     FDatabase::instance().ensureOpen();
 }
@@ -74,6 +82,7 @@ void Startup::initialiseStore() {
 void Startup::runRoot() {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     if (!AppLoader::load(*m_engine)) throw MivoError(QStringLiteral("the application root could not be created"));
+    showDamageNotice();
     // The video library is opened on a worker thread 2 s after the first frame: while its ~230
     // libraries load, the dynamic loader's lock holds up every plugin the first page's QML imports
     // and loads. A play before then simply waits for the load.
@@ -91,6 +100,23 @@ void Startup::runRoot() {
         Router::instance()->push(QStringLiteral("/play"), {{QStringLiteral("url"), m_options.playUrl},
                                                            {QStringLiteral("title"), m_options.playTitle}});
     reportFirstFrame();
+}
+
+void Startup::showDamageNotice() {
+    if (m_damageNotice.isEmpty()) return;
+    auto *window = m_engine && !m_engine->rootObjects().isEmpty() ? qobject_cast<QQuickWindow *>(m_engine->rootObjects().first()) : nullptr;
+    if (!window || Toast::instance()->hasPresenter()) {
+        Toast::showTopToast(std::exchange(m_damageNotice, QString()), kDamageNoticeSeconds);
+        return;
+    }
+    // The toast layer attaches itself as the interface completes: the notice waits for it, frame
+    // by frame.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [this, connection] {
+        if (!Toast::instance()->hasPresenter()) return;
+        QObject::disconnect(*connection);
+        Toast::showTopToast(std::exchange(m_damageNotice, QString()), kDamageNoticeSeconds);
+    });
 }
 
 static bool hasVisibleItem(QQuickItem *item, const QString &name) {

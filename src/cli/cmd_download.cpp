@@ -70,7 +70,8 @@ QCoro::Task<int> runQueue(DownLoadController *c) {
         const TaskInfoPtr t = c->findTask(url);
         const QString name = t ? t->name : url;
         const int all = t ? t->allCount : 0;
-        progressLine(QStringLiteral("%1: %2 (%3/%4)").arg(name, file).arg(all - remaining).arg(all));
+        // One substitution of all four: a name holding "%2" stays as it is.
+        progressLine(QStringLiteral("%1: %2 (%3/%4)").arg(name, file, QString::number(all - remaining), QString::number(all)));
     });
     QObject::connect(c, &DownLoadController::taskFinished, &context, [](const QString &url) {
         progressLine(QStringLiteral("finished: %1").arg(url));

@@ -53,8 +53,7 @@ QCoro::Task<int> proxy(CliArgs &args) {
     if (!co_await serve.startADFilterLocalServe()) {
         const QString where = Deployment::current().proxyBindAddress;
         throw CliError(QStringLiteral("cannot start the proxy on %1 port %2")
-                           .arg(where.isEmpty() ? QStringLiteral("the LAN address") : where)
-                           .arg(LocalServe::port));
+                           .arg(where.isEmpty() ? QStringLiteral("the LAN address") : where, QString::number(LocalServe::port)));
     }
     // The one place the proxy root (with its token) is printed: the user asked for it.
     const QByteArray line = serve.adLocalServeUrl().toUtf8() + '\n';

@@ -110,6 +110,11 @@ int main(int argc, char *argv[]) {
         const QString deployment = global.option(QStringLiteral("deployment"));
         Deployment::initialise(deployment);
         FDatabase::instance().setDefaultDirectory(AppPaths::initialise(dataDir));
+        // A damaged store file replaced by a fresh one is told once, on standard error.
+        FDatabase::instance().setDamageNotice([](const QString &asideFile) {
+            std::fputs((FDatabase::damageNoticeText(asideFile) + u'\n').toUtf8().constData(), stderr);
+            std::fflush(stderr);
+        });
         registerRecordTypes();
         words = global.words();
     } catch (const std::exception &e) {

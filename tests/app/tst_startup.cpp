@@ -29,20 +29,39 @@ ClientRun runClient(const QStringList &args, int timeoutMs = 30000) {
 }
 } // namespace
 
+// The lines the client printed itself (Qt's own warnings come with the zone's prefix).
+static QStringList ownLines(const QByteArray &err) {
+    QStringList out;
+    for (const QString &line : QString::fromUtf8(err).split('\n', Qt::SkipEmptyParts))
+        if (!line.startsWith("Interceptor: ")) out << line;
+    return out;
+}
+
+// A missing or damaged deployment file ends start-up with one line naming the file and what is
+// wrong with it: no stack trace (the file is at fault, not the client).
 TEST(Startup, AFailingStepEndsStartupWithoutAWindow) {
     QTemporaryDir dir;
-    QFile bad(dir.filePath("deployment.json"));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("{\"videoSources\": 3}");
-    bad.close();
-    for (const QString &file : {dir.filePath("missing.json"), bad.fileName()}) {
+    const struct {
+        const char *name;
+        QByteArray text; // empty: the file is missing
+        const char *reason;
+    } cases[] = {
+        {"missing.json", {}, "does not exist"},
+        {"kinds.json", "{\"videoSources\": 3}", "\"videoSources\" must be an array of 6 objects"},
+        {"cut.json", "{\"videoSources\": [{\"name\": \"a\"", "not a JSON object"},
+        {"binary.json", QByteArray("\x00\xff\xfe garbage", 12), "not a JSON object"},
+    };
+    for (const auto &c : cases) {
+        const QString file = dir.filePath(c.name);
+        if (!c.text.isEmpty()) {
+            QFile bad(file);
+            ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+            bad.write(c.text);
+        }
         const ClientRun r = runClient({"--data-dir", dir.filePath("data"), "--deployment", file});
         EXPECT_EQ(r.code, 1);
         EXPECT_FALSE(r.out.contains("first-frame")) << "no window was shown";
-        const QString err = QString::fromUtf8(r.err);
-        EXPECT_TRUE(err.contains("deployment file " + file + ": ")) << err.toStdString();
-        // The error's text, one blank, the stack trace (frames numbered from #0).
-        EXPECT_TRUE(err.contains(QRegularExpression(": [^\n]+ #0 "))) << err.toStdString();
+        EXPECT_EQ(ownLines(r.err), QStringList{"deployment file " + file + ": " + c.reason}) << r.err.toStdString();
     }
 }
 
@@ -56,7 +75,8 @@ TEST(Startup, AStoreThatCannotBeOpenedEndsStartup) {
     EXPECT_EQ(r.code, 1);
     EXPECT_FALSE(r.out.contains("first-frame")) << "no window was shown";
     const QString err = QString::fromUtf8(r.err);
-    EXPECT_TRUE(err.contains("local store: cannot open " + path + ": unable to open database file (Is a directory) #0 ")) << err.toStdString();
+    EXPECT_EQ(ownLines(r.err), QStringList{"local store: cannot open " + path + ": unable to open database file (Is a directory)"})
+        << err.toStdString();
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_EQ(QDir(dir.filePath("data")).entryList({"mivo_store.sqlite*"}, QDir::AllEntries), QStringList{"mivo_store.sqlite"});
 }

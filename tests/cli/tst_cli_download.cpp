@@ -34,13 +34,14 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    // Every stored segment equals the demo site's plaintext clip of that name.
+    // Every stored segment equals the demo site's plaintext clip of that name (an encoded "/" in
+    // the name left out).
     void expectClips(const QString &tsFolder, int count) {
         const QStringList files = QDir(tsFolder).entryList(QDir::Files);
         EXPECT_EQ(files.size(), count) << files.join(',').toStdString();
         QProcess curl;
         for (const QString &f : files) {
-            curl.start(QStringLiteral(MIVO_CURL_BIN), {"-s", DemoSite::shared().url("/hls/media/" + f)});
+            curl.start(QStringLiteral(MIVO_CURL_BIN), {"-s", DemoSite::shared().url("/hls/media/" + QString(f).remove("%2F"))});
             ASSERT_TRUE(curl.waitForFinished(10000));
             EXPECT_EQ(readAll(tsFolder + "/" + f), curl.readAllStandardOutput()) << f.toStdString();
         }
@@ -198,4 +199,31 @@ TEST_F(CliDownload, AKillAtAnySegmentReadsBackWithNothingLost) {
         EXPECT_EQ(json::toQString(parse(rest.out)["allLoadMap"][url.toStdString()].get<std::string>()), QStringLiteral("丙 %1").arg(seen));
         expectClips(folder(QStringLiteral("丙 %1").arg(seen), url) + "/ts", 6);
     }
+}
+
+// Two episodes whose playlists list the same segment addresses, with names that hold an encoded
+// "/" ("seg%2F000.ts"): both download to the end and the run returns; each progress line shows
+// the task and segment names as they are.
+TEST_F(CliDownload, EpisodesSharingSegmentsBothFinishWithNamesShownAsTheyAre) {
+    const QString first = DemoSite::shared().url("/hostile/shared/one.m3u8?ms=150");
+    const QString second = DemoSite::shared().url("/hostile/shared/two.m3u8?ms=150");
+    ok({"download", "add", first, "--video", "共用%1", "--episode", "第1集"});
+    ok({"download", "add", second, "--video", "共用%1", "--episode", "第2集"});
+
+    const CliRun run = cli({"download", "run"});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    const QStringList lines = QString::fromUtf8(run.err).split('\n', Qt::SkipEmptyParts);
+    for (const QString episode : {"第1集", "第2集"}) {
+        const QString task = QStringLiteral("共用%1 ") + episode;
+        for (int i = 1; i <= 3; ++i) {
+            const QString line = task + QStringLiteral(": seg%2F00") + QString::number(i - 1) + QStringLiteral(".ts (") + QString::number(i) +
+                                 QStringLiteral("/3)");
+            EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << run.err.toStdString();
+        }
+    }
+    const Json after = parse(run.out);
+    EXPECT_EQ(after["allLoadMap"][first.toStdString()], "共用%1 第1集");
+    EXPECT_EQ(after["allLoadMap"][second.toStdString()], "共用%1 第2集");
+    expectClips(folder("共用%1 第1集", first) + "/ts", 3);
+    expectClips(folder("共用%1 第2集", second) + "/ts", 3);
 }

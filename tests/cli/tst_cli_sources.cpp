@@ -100,3 +100,26 @@ TEST_F(CliSources, ImportExportDeleteAndTestedAdd) {
     EXPECT_EQ(added["api"], json::str(fresh));
     EXPECT_EQ(ok({"sources", "list"})[0], added);
 }
+
+// A damaged deployment file ends the run with the one line naming the file, nothing more.
+TEST_F(CliSources, ADamagedDeploymentFileEndsWithOneLine) {
+    const QString file = m_dir.filePath("deployment.json");
+    const struct {
+        QByteArray text;
+        const char *reason;
+    } cases[] = {
+        {"{\"videoSources\": [{\"name\": \"a\"", "not a JSON object"},
+        {QByteArray("\x00\xff\xfe garbage", 12), "not a JSON object"},
+        {"{\"videoSources\": 3}", "\"videoSources\" must be an array of 6 objects"},
+    };
+    for (const auto &c : cases) {
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write(c.text);
+        damaged.close();
+        const CliRun r = cli({"sources", "list"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_EQ(QString::fromUtf8(r.err), "mivo-cli: deployment file " + file + ": " + c.reason + "\n");
+    }
+}

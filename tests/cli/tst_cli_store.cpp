@@ -3,6 +3,7 @@
 // with one line and stays where it is.
 
 #include "support/cli_test.h"
+#include "support/store_rows.h"
 #include "support/test_env.h"
 
 #include "app/records/record_types.h"
@@ -14,6 +15,7 @@
 #include "player/player_boxes.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QProcess>
 
 #include <memory>
@@ -102,4 +104,55 @@ TEST_F(CliStore, ADatabaseThatCannotBeOpenedEndsWithOneLine) {
     EXPECT_EQ(QString::fromUtf8(r.err), "mivo-cli: local store: cannot open " + path + ": unable to open database file (Is a directory)\n");
     EXPECT_TRUE(QFileInfo(path + "/inside").isDir());
     EXPECT_EQ(QDir(dataDir()).entryList({"mivo_store.sqlite*"}, QDir::AllEntries), QStringList{"mivo_store.sqlite"});
+}
+
+// A store whose file is damaged in the middle (pages garbled while it still opens): every run
+// works, the damaged file is kept aside, the sources that still read are kept in order, and the
+// user is told once.
+TEST_F(CliStore, ADamagedStoreIsSetAsideAndWhatStillReadsIsKept) {
+    FDatabase::instance().setDefaultDirectory(dataDir());
+    registerRecordTypes();
+    QList<VideoHostSource> stored;
+    for (int i = 0; i < 400; ++i) {
+        VideoHostSource s;
+        s.name = QStringLiteral("源%1").arg(i);
+        s.api = QStringLiteral("http://127.0.0.1:9/api%1/provide/vod").arg(i);
+        s.isShow = true;
+        stored.append(s);
+    }
+    FStrorage::videoHostBox().replaceAllRecords(stored);
+    QList<Json> lives;
+    for (int i = 0; i < 300; ++i) lives.append(Json{{"name", json::toStd(QStringLiteral("直播%1").arg(i))}, {"url", "http://127.0.0.1:9/l.m3u"}, {"content", ""}});
+    FStrorage::liveSourceBox().replaceAll(lives);
+    const QString path = FDatabase::instance().databasePath();
+    FDatabase::instance().close();
+    ASSERT_EQ(garbleLeafPages(path, 3).size(), 3);
+
+    const QString notice = QStringLiteral("本地数据文件已损坏");
+    const CliRun first = cli({"sources", "list"});
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(first.err).count(notice), 1) << first.err.toStdString();
+    const QStringList aside = QDir(dataDir()).entryList({"mivo_store.sqlite.damaged-*"}, QDir::Files);
+    EXPECT_FALSE(aside.filter(QRegularExpression("damaged-[0-9-]+$")).isEmpty()) << aside.join(',').toStdString();
+
+    const QStringList listed = names(parse(first.out));
+    // Three pages of sources at most are gone.
+    EXPECT_LT(listed.size(), 400);
+    EXPECT_GE(listed.size(), 300);
+    int last = -1;
+    for (const QString &name : listed) {
+        ASSERT_TRUE(name.startsWith(QStringLiteral("源"))) << name.toStdString();
+        const int i = name.mid(1).toInt();
+        EXPECT_GT(i, last);
+        last = i;
+    }
+
+    // Later runs use the fresh file: the same list, no notice.
+    const CliRun again = cli({"sources", "list"});
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(names(parse(again.out)), listed);
+    EXPECT_FALSE(QString::fromUtf8(again.err).contains(notice)) << again.err.toStdString();
+    const CliRun live = cli({"live", "sources"});
+    EXPECT_EQ(live.code, 0) << live.err.toStdString();
+    EXPECT_FALSE(QString::fromUtf8(live.err).contains(notice));
 }

@@ -20,3 +20,9 @@ inline std::ostream &operator<<(std::ostream &out, const StoredRow &row) {
 
 // Every row of `box` in the current store's database, in order.
 QList<StoredRow> storedRows(const QString &box);
+
+// Damages a closed store file the way a failing disk does: `count` leaf pages of its entries,
+// picked evenly from the middle of the file (never page 1), are overwritten with 0xff past their
+// 8-byte page header, so the file still opens and counts its rows while those rows no longer
+// read. Returns the page numbers garbled (fewer when the file has fewer such pages).
+QList<int> garbleLeafPages(const QString &databaseFile, int count);

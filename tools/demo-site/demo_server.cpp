@@ -3,6 +3,8 @@
 
 #include "hostile_json.h"
 
+#include "hostile_sources.h"
+
 #include <QFile>
 #include <QHttpServerRequest>
 #include <QMetaEnum>
@@ -127,6 +129,7 @@ SiteReply DemoServer::route(const SiteRequest &request) const {
 
     if (first == "vod" && parts.size() >= 2) return vod(request, parts.at(1));
     if (first == "test" && parts.size() >= 2) return testKnob(request, parts.mid(1).join('/'));
+    if (first == "hostile") return answerHostile(request, m_base, *m_catalog);
     if (first == "hls") return m_hls->answer(request);
     if (first == "live") return m_hls->answerLive(request);
     if (first == "script" && parts.size() >= 2) return script(request, parts.mid(1).join('/'));

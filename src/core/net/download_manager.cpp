@@ -22,6 +22,7 @@ void dropReply(QNetworkReply *reply) {
 } // namespace
 
 struct DownloadManager::Entry {
+    QString key; // what the transfer is known by (its address unless the caller named a key)
     QString url;
     QString folder;
     QString fileName;
@@ -33,6 +34,7 @@ struct DownloadManager::Entry {
     QUrl current;      // the address being fetched (after redirects)
     int hops = 0;
     bool headersChecked = false;
+    RequestPath::PendingPtr pending; // the hop while it waits for a connection of its host
     QNetworkReply *reply = nullptr;
     std::unique_ptr<PartFile> file;
 
@@ -79,8 +81,10 @@ int DownloadManager::runningCount() const {
 }
 
 void DownloadManager::download(const QString &url, const QString &folder, const QString &fileName,
-                               DownloadHandlers handlers, const HttpOptions &options, bool forceRedownload) {
-    std::shared_ptr<Entry> old = m_entries.value(url);
+                               DownloadHandlers handlers, const HttpOptions &options, bool forceRedownload,
+                               const QString &key) {
+    const QString id = key.isEmpty() ? url : key;
+    std::shared_ptr<Entry> old = m_entries.value(id);
     if (old && old->status == DownloadStatus::running) {
         // Replaced while running: the old transfer's handlers hear that it stopped.
         stopTransfer(*old);
@@ -89,6 +93,7 @@ void DownloadManager::download(const QString &url, const QString &folder, const 
             QMetaObject::invokeMethod(this, [paused = old->handlers.paused] { paused(); }, Qt::QueuedConnection);
     }
     auto entry = std::make_shared<Entry>();
+    entry->key = id;
     entry->url = url;
     entry->folder = folder;
     entry->fileName = fileName;
@@ -96,7 +101,7 @@ void DownloadManager::download(const QString &url, const QString &folder, const 
     entry->options.method = QStringLiteral("GET");
     entry->handlers = std::move(handlers);
     entry->id = m_nextId++;
-    m_entries.insert(url, entry);
+    m_entries.insert(id, entry);
 
     if (!forceRedownload && old && old->status == DownloadStatus::succeeded && old->target() == entry->target() &&
         QFileInfo(entry->target()).isFile()) {
@@ -130,9 +135,21 @@ void DownloadManager::start(Entry &e) {
 
 void DownloadManager::send(Entry &e) {
     e.headersChecked = false;
-    QNetworkReply *reply = RequestPath::send(*m_manager, e.current, "GET", e.options);
+    const QString url = e.key;
+    const quint64 id = e.id;
+    // Called at once or once the host has a free connection; a transfer stopped meanwhile has
+    // dropped its pending hop, so this only runs for the current one.
+    e.pending = RequestPath::send(*m_manager, e.current, "GET", e.options, [this, url, id](QNetworkReply *reply) {
+        if (Entry *entry = entryFor(url, id))
+            attach(*entry, reply);
+        else
+            dropReply(reply);
+    });
+}
+
+void DownloadManager::attach(Entry &e, QNetworkReply *reply) {
     e.reply = reply;
-    const QString url = e.url;
+    const QString url = e.key;
     const quint64 id = e.id;
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, url, id] { onMetaData(url, id); });
     connect(reply, &QNetworkReply::readyRead, this, [this, url, id] { onReadyRead(url, id); });
@@ -140,12 +157,14 @@ void DownloadManager::send(Entry &e) {
     connect(reply, &QNetworkReply::downloadProgress, this, [this, url, id](qint64 received, qint64 total) {
         Entry *entry = entryFor(url, id);
         if (!entry) return;
-        if (m_frequentEnabled) log(QStringLiteral("progress %1 %2/%3").arg(url).arg(received).arg(total));
+        if (m_frequentEnabled)
+            log(QStringLiteral("progress %1 %2/%3").arg(entry->url, QString::number(received), QString::number(total)));
         if (entry->attached && entry->handlers.progress) entry->handlers.progress(received, total);
     });
 }
 
 void DownloadManager::stopTransfer(Entry &e) {
+    e.pending.reset();
     if (e.reply) dropReply(e.reply);
     e.reply = nullptr;
     if (e.file) e.file->cancelWriting(); // no effect after a commit
@@ -221,7 +240,7 @@ void DownloadManager::end(Entry &e, DownloadStatus status, std::optional<HttpErr
     stopTransfer(e);
     log(QStringLiteral("%1 %2 %3").arg(status == DownloadStatus::succeeded ? "succeeded" : status == DownloadStatus::failed ? "failed" : "paused", e.url,
                                         error ? error->message : QString()));
-    const QString url = e.url;
+    const QString url = e.key;
     const quint64 id = e.id;
     // Delivered from the event loop, and only while the transfer is still the address's current one
     // with its handlers attached.

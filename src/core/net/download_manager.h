@@ -23,6 +23,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 struct DownloadHandlers {
     std::function<void()> succeeded;
@@ -42,13 +43,15 @@ public:
     static void initialise(bool enabled = false, bool frequentEnabled = false);
     static bool isInitialised();
 
-    // Fetches `url` into folder/fileName. A transfer already known for the address is replaced:
-    // when it is still running, its handlers (if attached) get `paused` first. Without
-    // `forceRedownload`, an address whose last transfer succeeded into the same file that is still
-    // there reports `succeeded` again without fetching. The options give extra headers and
-    // time-outs (the method is always GET).
+    // Fetches `url` into folder/fileName. A transfer is known by its key: the address, unless the
+    // caller names a `key` of its own (callers whose transfers of one address must stay apart, like
+    // two download tasks listing the same segment). A transfer already known under the key is
+    // replaced: when it is still running, its handlers (if attached) get `paused` first. Without
+    // `forceRedownload`, a key whose last transfer succeeded into the same file that is still there
+    // reports `succeeded` again without fetching. The options give extra headers and time-outs
+    // (the method is always GET). The other operations take the key (the address by default).
     void download(const QString &url, const QString &folder, const QString &fileName, DownloadHandlers handlers,
-                  const HttpOptions &options = {}, bool forceRedownload = false);
+                  const HttpOptions &options = {}, bool forceRedownload = false, const QString &key = {});
     // Look-up: whether the manager holds a transfer for the address (running or ended).
     bool hasTask(const QString &url) const { return m_entries.contains(url); }
     std::optional<DownloadStatus> status(const QString &url) const;
@@ -66,6 +69,8 @@ private:
     void start(Entry &entry);
     // Sends the request for the entry's current address.
     void send(Entry &entry);
+    // Follows the reply of the entry's request once it has been sent.
+    void attach(Entry &entry, QNetworkReply *reply);
     void onMetaData(const QString &url, quint64 id);
     void onReadyRead(const QString &url, quint64 id);
     void onFinished(const QString &url, quint64 id);

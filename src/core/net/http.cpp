@@ -55,6 +55,30 @@ struct HeadersAwaiter {
     void await_resume() const {}
 };
 
+// Suspends until the hop has left its host's queue (see RequestPath::send) and gives its reply.
+// Destroying the waiting coroutine withdraws the hop.
+struct SentAwaiter {
+    QNetworkAccessManager &manager;
+    QUrl url;
+    QByteArray method;
+    HttpOptions options;
+    RequestPath::PendingPtr pending;
+    QNetworkReply *reply = nullptr;
+    bool suspending = false;
+
+    bool await_ready() const { return false; }
+    bool await_suspend(std::coroutine_handle<> handle) {
+        suspending = true;
+        pending = RequestPath::send(manager, url, method, options, [this, handle](QNetworkReply *sent) {
+            reply = sent;
+            if (!suspending) handle.resume();
+        });
+        suspending = false;
+        return reply == nullptr; // sent at once: go on without suspending
+    }
+    QNetworkReply *await_resume() const { return reply; }
+};
+
 } // namespace
 
 QByteArray HttpResponse::header(const QByteArray &name) const {
@@ -123,7 +147,9 @@ QCoro::Task<Http::Opened> Http::open(QUrl url, QByteArray method, HttpOptions op
             opened.error = RequestPath::refusedAddress(url.toString(), hop > 0);
             co_return opened;
         }
-        HttpReplyPtr reply(RequestPath::send(*m_manager, url, method, options));
+        // A named awaiter: GCC 12 may destroy a temporary awaiter of a co_await twice.
+        SentAwaiter sending{*m_manager, url, method, options};
+        HttpReplyPtr reply(co_await sending);
         if (bufferSize > 0) reply->setReadBufferSize(bufferSize);
         co_await HeadersAwaiter{reply.get()};
         const RequestPath::Next next = RequestPath::next(url, hop, reply.get(), &method);
@@ -135,7 +161,10 @@ QCoro::Task<Http::Opened> Http::open(QUrl url, QByteArray method, HttpOptions op
             url = *next.url;
             continue; // the redirect's own reply is dropped unread
         }
-        if (wholeBody && !reply->isFinished()) co_await reply.get();
+        if (wholeBody && !reply->isFinished()) {
+            RequestPath::limitBody(reply.get());
+            co_await reply.get();
+        }
         opened.status = RequestPath::statusOf(reply.get());
         opened.error = RequestPath::failureOf(reply.get());
         opened.url = url;

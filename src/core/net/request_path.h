@@ -15,6 +15,8 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -53,8 +55,8 @@ enum class HttpErrorKind {
     network,          // no usable answer: connection, TLS or transfer failure
     httpStatus,       // the server answered with a status outside 2xx
     cancelled,        // the exchange was aborted from outside
-    tooLarge,         // the body is longer than the options' maxBodyBytes
     badJson,          // a JSON content type whose body does not parse
+    tooLarge,         // the body grew past the options' maxBodyBytes, or past RequestPath::maxWholeBody when read whole
     localFile,        // a download's folder or file could not be created or written
 };
 
@@ -74,6 +76,11 @@ namespace RequestPath {
 extern const QString forbiddenMessage;
 
 constexpr int maxRedirects = 10;
+// The most a body read whole into memory may hold (catalogue pages, scripts, playlists, live
+// lists, keys: all far smaller). A larger one fails instead of taking the memory.
+constexpr qint64 maxWholeBody = qint64(64) << 20;
+// Makes the reply fail as tooLarge (see failureOf) once more than maxWholeBody of its body came in.
+void limitBody(QNetworkReply *reply);
 inline bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -90,11 +97,28 @@ const QList<QPair<QString, QString>> &baseHeaders();
 // The method the options name, upper-cased (GET when none); an error when it is not a token.
 std::optional<HttpError> methodOf(const HttpOptions &options, QByteArray *method);
 
+// Requests in flight at once to one host (scheme, host, port) on one QNetworkAccessManager: Qt's
+// own number of connections per host for HTTP/1.1. A host that answered over HTTP/2 (one
+// connection, many streams) takes up to `streamsPerHost`.
+constexpr int connectionsPerHost = 6;
+constexpr int streamsPerHost = 100;
+
+// A hop waiting for a free connection of its host. Dropping the last reference withdraws it
+// (nothing is sent); once sent, the handle has no further use.
+struct Pending;
+using PendingPtr = std::shared_ptr<Pending>;
+using SentHandler = std::function<void(QNetworkReply *reply)>;
+
 // Sends one hop: the base headers with the options' headers in place of those of the same name,
-// no cookies, redirects left to the caller, the options' time-outs armed (a reply that runs out
-// of time is aborted and later described as a timeout by failureOf), the body limit and the abort
-// object of the options watched.
-QNetworkReply *send(QNetworkAccessManager &manager, const QUrl &url, const QByteArray &method, const HttpOptions &options);
+// no cookies, redirects left to the caller. The hop waits in a queue of its host until it can go
+// out at once (up to 22 times connectionsPerHost in flight to a host, over further managers made
+// like `manager` beyond the first six; see request_path.cpp); then the reply is made, the
+// options' time-outs are armed (a reply that runs out of time is aborted and later described as a
+// timeout by failureOf) and `sent` gets the reply: within this call when a connection is free,
+// else later from the event loop. A time-out thus counts from the moment the request leaves the
+// queue, never the time it waited behind other requests of the same host.
+PendingPtr send(QNetworkAccessManager &manager, const QUrl &url, const QByteArray &method, const HttpOptions &options,
+                SentHandler sent);
 
 // After a hop's status and headers: where the request goes next.
 struct Next {

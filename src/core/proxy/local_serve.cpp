@@ -116,7 +116,7 @@ QCoro::Task<bool> LocalServe::startADFilterLocalServe() {
     }
     m_server = server;
     const QString hostText = host.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + host.toString() + u']' : host.toString();
-    m_root = QStringLiteral("http://%1:%2/%3/").arg(hostText).arg(port).arg(QString::fromLatin1(m_token));
+    m_root = QStringLiteral("http://%1:%2/%3/").arg(hostText, QString::number(port), QString::fromLatin1(m_token));
     m_running = true;
     Q_EMIT adLocalServeUrlChanged();
     co_return true;

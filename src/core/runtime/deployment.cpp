@@ -10,8 +10,9 @@ namespace {
 std::optional<Deployment> g_current;
 int g_generation = 0;
 
+// The one line that ends start-up: the file and what is wrong with it (no stack: it is the file).
 [[noreturn]] void bad(const QString &origin, const QString &why) {
-    throw MivoError(QStringLiteral("deployment file %1: %2").arg(origin, why));
+    throw MivoError(QStringLiteral("deployment file %1: %2").arg(origin, why), MivoError::Trace::none);
 }
 
 QString text(const Json &obj, const char *key, const QString &origin) {

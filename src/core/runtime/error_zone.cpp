@@ -47,6 +47,8 @@ QString uncaughtText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const MivoError &e) {
+        // A failure that says all in its text (a file the user named) is that one line.
+        if (e.stackTrace().isEmpty()) return e.message();
         return e.message() + QStringLiteral(" ") + e.stackTrace();
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what()) + QStringLiteral(" ") + captureStackTrace(2);

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-MivoError::MivoError(const QString &message)
-    : std::runtime_error(message.toStdString()), m_trace(captureStackTrace(2)) {}
+MivoError::MivoError(const QString &message, Trace trace)
+    : std::runtime_error(message.toStdString()), m_trace(trace == Trace::captured ? captureStackTrace(2) : QString()) {}
 
 static QString demangleFrame(const char *frame) {
     // Frames look like "binary(mangled+0x1f) [0xaddr]".
@@ -28,7 +28,7 @@ QString captureStackTrace(int skipFrames) {
     std::unique_ptr<char *, void (*)(void *)> symbols(backtrace_symbols(frames, count), std::free);
     QString out;
     for (int i = skipFrames; i < count; ++i) {
-        out += QStringLiteral("#%1      %2\n").arg(i - skipFrames).arg(symbols ? demangleFrame(symbols.get()[i]) : QStringLiteral("?"));
+        out += QStringLiteral("#%1      %2\n").arg(QString::number(i - skipFrames), symbols ? demangleFrame(symbols.get()[i]) : QStringLiteral("?"));
     }
     return out;
 }

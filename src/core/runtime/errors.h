@@ -7,8 +7,12 @@
 
 class MivoError : public std::runtime_error {
 public:
-    explicit MivoError(const QString &message);
+    // `none`: a failure whose text says all there is to say (a file the user named that cannot be
+    // used: it names the file and the reason). It carries no stack, and is reported as its text.
+    enum class Trace { captured, none };
+    explicit MivoError(const QString &message, Trace trace = Trace::captured);
     QString message() const { return QString::fromUtf8(what()); }
+    // Empty for Trace::none.
     const QString &stackTrace() const { return m_trace; }
 
 private:

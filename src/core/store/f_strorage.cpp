@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <cstring>
 
@@ -21,6 +22,99 @@ namespace {
 // for milliseconds, so it is kept away from bursts of writes (a playing video writes every second).
 constexpr int kCheckpointIdleMs = 3000;
 constexpr int kCheckpointPages = 4096;
+
+// A statement found the file damaged (SQLite: corrupt, or not a database); FDatabase::guarded
+// replaces the file and runs the operation again.
+class StoreDamaged : public StorageError {
+public:
+    using StorageError::StorageError;
+};
+
+bool isDamage(int rc) { return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB; }
+
+// Salvage reads a damaged file through its keys, so a damaged page costs only the rows on it.
+// Damaged stretches passed per table (or box) before giving up on the rest of it.
+constexpr int kMaxDamagedStretches = 1000;
+
+sqlite3_stmt *prepare(sqlite3 *db, const char *sql) {
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    return st;
+}
+
+// Copies the rows `select` gives after a position (bound to its parameter `afterParam`; its first
+// column is the position, rows come in position order) through `copy`. A step that fails on a
+// damaged page is passed by looking for the first position after it from which rows read again
+// (doubling the distance, then halving it back), so rows beyond a damaged page are kept.
+int copyReadable(sqlite3_stmt *select, int afterParam, const std::function<void(sqlite3_stmt *)> &copy) {
+    int copied = 0;
+    auto readsFrom = [&](qint64 after) {
+        sqlite3_reset(select);
+        sqlite3_bind_int64(select, afterParam, after);
+        const int rc = sqlite3_step(select);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    };
+    qint64 after = 0; // positions (entry numbers, row ids) start at 1
+    for (int stretch = 0; stretch <= kMaxDamagedStretches; ++stretch) {
+        sqlite3_reset(select);
+        sqlite3_bind_int64(select, afterParam, after);
+        int rc;
+        while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+            after = sqlite3_column_int64(select, 0);
+            copy(select);
+            ++copied;
+        }
+        if (rc == SQLITE_DONE) break;
+        qint64 lo = after, gap = 1;
+        while (gap < (qint64(1) << 62) && !readsFrom(after + gap)) {
+            lo = after + gap;
+            gap *= 2;
+        }
+        if (gap >= (qint64(1) << 62)) break;
+        qint64 hi = after + gap;
+        while (hi - lo > 1) {
+            const qint64 mid = lo + (hi - lo) / 2;
+            (readsFrom(mid) ? hi : lo) = mid;
+        }
+        after = hi;
+    }
+    sqlite3_reset(select);
+    return copied;
+}
+
+// The box names a damaged file still shows: in order from the first, and (when that stops at a
+// damaged page) in reverse order from the last.
+QList<QByteArray> readableBoxNames(sqlite3 *src) {
+    QList<QByteArray> names;
+    const char *walks[][2] = {{"SELECT box FROM entries ORDER BY box LIMIT 1", "SELECT box FROM entries WHERE box > ?1 ORDER BY box LIMIT 1"},
+                              {"SELECT box FROM entries ORDER BY box DESC LIMIT 1",
+                               "SELECT box FROM entries WHERE box < ?1 ORDER BY box DESC LIMIT 1"}};
+    for (const auto &walk : walks) {
+        sqlite3_stmt *first = prepare(src, walk[0]);
+        sqlite3_stmt *next = prepare(src, walk[1]);
+        sqlite3_stmt *st = first;
+        int rc = SQLITE_ERROR;
+        while (st && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const QByteArray name(static_cast<const char *>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+            if (names.contains(name)) {
+                rc = SQLITE_DONE; // met the names of the other walk
+                break;
+            }
+            names.append(name);
+            sqlite3_reset(next);
+            sqlite3_bind_text(next, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            st = next;
+        }
+        const bool complete = st && rc == SQLITE_DONE;
+        sqlite3_finalize(first);
+        sqlite3_finalize(next);
+        if (complete) break;
+    }
+    return names;
+}
 
 class Stmt {
 public:
@@ -148,6 +242,8 @@ FDatabase::~FDatabase() { close(); }
 
 void FDatabase::setDefaultDirectory(const QString &dir) {
     if (m_db && dir != m_dir) close();
+    // A notice still untold was about the other directory's file.
+    if (dir != m_dir) m_damageUntold = false;
     m_dir = dir;
 }
 
@@ -173,9 +269,36 @@ void FDatabase::exec(const char *sql) {
 void FDatabase::fail(int rc) {
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
         throw StorageError(QStringLiteral("local store: %1 stayed locked by another process for more than %2 ms; nothing was written")
-                               .arg(databasePath())
-                               .arg(m_busyTimeoutMs));
-    throw StorageError(QStringLiteral("local store: %1").arg(QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "unknown error")));
+                               .arg(databasePath(), QString::number(m_busyTimeoutMs)));
+    const QString message = QStringLiteral("local store: %1").arg(QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "unknown error"));
+    if (isDamage(rc)) throw StoreDamaged(message);
+    throw StorageError(message);
+}
+
+void FDatabase::guarded(const std::function<void()> &operation) {
+    try {
+        operation();
+        return;
+    } catch (const StoreDamaged &) {
+        if (m_replacing) throw;
+    }
+    replaceDamagedFile();
+    operation();
+}
+
+void FDatabase::setDamageNotice(std::function<void(const QString &)> hook) {
+    m_damageHook = std::move(hook);
+    notifyDamage();
+}
+
+QString FDatabase::damageNoticeText(const QString &asideFile) {
+    return QStringLiteral("本地数据文件已损坏，已另存为 %1，能读出的数据已恢复，其余恢复为默认").arg(asideFile);
+}
+
+void FDatabase::notifyDamage() {
+    if (!m_damageUntold || !m_damageHook) return;
+    m_damageUntold = false;
+    m_damageHook(m_setAside);
 }
 
 QString FDatabase::failureReason(int rc) const {
@@ -234,19 +357,113 @@ void FDatabase::open() {
         // Only a file that is not a database we can read is set aside (never deleted) for a fresh
         // one; a file we may not open or that another process holds is left where it is.
         if (primary != SQLITE_NOTADB && primary != SQLITE_CORRUPT)
-            throw StorageError(QStringLiteral("local store: cannot open %1: %2").arg(databasePath(), reason));
+            throw StorageError(QStringLiteral("local store: cannot open %1: %2").arg(databasePath(), reason), MivoError::Trace::none);
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-        const QString aside = databasePath() + QStringLiteral(".damaged-") + stamp;
+        QString aside = databasePath() + QStringLiteral(".damaged-") + stamp;
+        for (int n = 2; QFile::exists(aside); ++n) aside = databasePath() + QStringLiteral(".damaged-%1-%2").arg(stamp, QString::number(n));
         for (const char *suffix : {"", "-wal", "-shm"}) {
             const QString from = databasePath() + QString::fromLatin1(suffix);
             if (QFile::exists(from)) QFile::rename(from, aside + QString::fromLatin1(suffix));
         }
         m_setAside = aside;
+        m_damageUntold = true;
         rc = openFile();
-        if (rc != SQLITE_OK) throw StorageError(QStringLiteral("local store: cannot open %1: %2").arg(databasePath(), closeFailed(rc)));
+        if (rc != SQLITE_OK) throw StorageError(QStringLiteral("local store: cannot open %1: %2").arg(databasePath(), closeFailed(rc)), MivoError::Trace::none);
+        salvageFrom(aside);
     }
     sqlite3_wal_hook(m_db, &FDatabase::walHook, this);
     g_statements = std::make_unique<Statements>(m_db);
+    notifyDamage();
+}
+
+void FDatabase::replaceDamagedFile() {
+    m_replacing = true;
+    g_statements.reset();
+    // The damaged file is closed as it is: no checkpoint folds anything more into it.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    // Reopening finds the file whole enough to open; it is set aside all the same.
+    const QString path = databasePath();
+    try {
+        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+        QString aside = path + QStringLiteral(".damaged-") + stamp;
+        for (int n = 2; QFile::exists(aside); ++n) aside = path + QStringLiteral(".damaged-%1-%2").arg(stamp, QString::number(n));
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            const QString from = path + QString::fromLatin1(suffix);
+            if (QFile::exists(from) && !QFile::rename(from, aside + QString::fromLatin1(suffix)))
+                throw StorageError(QStringLiteral("local store: %1 is damaged and cannot be set aside").arg(path), MivoError::Trace::none);
+        }
+        m_setAside = aside;
+        m_damageUntold = true;
+        const int rc = openFile();
+        if (rc != SQLITE_OK) {
+            const QString reason = failureReason(rc);
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            throw StorageError(QStringLiteral("local store: cannot open %1: %2").arg(path, reason), MivoError::Trace::none);
+        }
+        salvageFrom(aside);
+        sqlite3_wal_hook(m_db, &FDatabase::walHook, this);
+        g_statements = std::make_unique<Statements>(m_db);
+        // The open boxes read their rows again, from the fresh file.
+        const qint64 version = dataVersion();
+        for (auto &box : m_boxes) load(*box, version);
+    } catch (...) {
+        m_replacing = false;
+        throw;
+    }
+    m_replacing = false;
+    notifyDamage();
+}
+
+void FDatabase::salvageFrom(const QString &asideFile) {
+    m_salvaged = 0;
+    sqlite3 *src = nullptr;
+    const QByteArray path = QFile::encodeName(asideFile);
+    // Read only in effect: nothing is written, and closing folds nothing into the file kept aside.
+    if (sqlite3_open_v2(path.constData(), &src, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(src);
+        return;
+    }
+    sqlite3_db_config(src, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_exec(src, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+
+    sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+    if (sqlite3_stmt *insert = prepare(m_db, "INSERT OR REPLACE INTO entries(box, seq, key, type, value) VALUES(?1, ?2, ?3, ?4, ?5)")) {
+        QList<QByteArray> names = readableBoxNames(src);
+        for (const auto &box : m_boxes) {
+            const QByteArray name = box->m_name.toUtf8();
+            if (!names.contains(name)) names.append(name);
+        }
+        sqlite3_stmt *rows = prepare(src, "SELECT seq, key, type, value FROM entries WHERE box = ?1 AND seq > ?2 ORDER BY seq");
+        for (const QByteArray &name : std::as_const(names)) {
+            if (!rows) break;
+            sqlite3_bind_text(rows, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            m_salvaged += copyReadable(rows, 2, [&](sqlite3_stmt *row) {
+                sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+                for (int col = 0; col < 4; ++col) sqlite3_bind_value(insert, col + 2, sqlite3_column_value(row, col));
+                sqlite3_step(insert);
+                sqlite3_reset(insert);
+            });
+        }
+        sqlite3_finalize(rows);
+        sqlite3_finalize(insert);
+    }
+    // The backup table of entries that no longer read as their records, as far as it reads.
+    sqlite3_stmt *damaged = prepare(src, "SELECT rowid, box, key, type, value, reason, at FROM damaged WHERE rowid > ?1 ORDER BY rowid");
+    sqlite3_stmt *keep = prepare(m_db, "INSERT INTO damaged(box, key, type, value, reason, at) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    if (damaged && keep) {
+        copyReadable(damaged, 1, [&](sqlite3_stmt *row) {
+            for (int col = 1; col < 7; ++col) sqlite3_bind_value(keep, col, sqlite3_column_value(row, col));
+            sqlite3_step(keep);
+            sqlite3_reset(keep);
+        });
+    }
+    sqlite3_finalize(damaged);
+    sqlite3_finalize(keep);
+    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(src);
 }
 
 int FDatabase::walHook(void *self, sqlite3 *, const char *, int pages) {
@@ -335,6 +552,12 @@ void FDatabase::sync(FBox &box) {
 }
 
 FBox &FDatabase::openBox(const QString &name, const QString &valueType) {
+    FBox *box = nullptr;
+    guarded([&] { box = &openBoxOnce(name, valueType); });
+    return *box;
+}
+
+FBox &FDatabase::openBoxOnce(const QString &name, const QString &valueType) {
     for (auto &b : m_boxes) {
         if (b->m_name != name) continue;
         if (b->m_valueType != valueType)
@@ -427,38 +650,43 @@ void FBox::eraseAt(int index) {
 
 void FBox::put(const QString &key, const Json &value, const QString &type) {
     // The arguments are copied before the transaction may re-read the rows they could point into.
+    // A try that fails before its commit leaves `e` as it was but for its number (set again).
     Entry e{0, key, checkedType(type, value), value};
-    Transaction tx(*m_db, *this);
-    e.seq = m_nextSeq;
-    const int old = indexOfKey(key);
-    // A full bounded box drops its oldest entries: the last one dropped becomes the new row.
-    const int drop = old < 0 && m_bound > 0 ? std::max(0, length() + 1 - m_bound) : 0;
-    const int reused = old >= 0 ? old : drop - 1;
-    for (int i = 0; i < drop - 1; ++i) deleteRow(m_entries[size_t(i)].seq);
-    if (reused >= 0) {
-        // One statement moves a row to the end with the new key and value.
-        Use q(g_statements->moveKey);
-        q->bind(1, m_name).bind(2, m_entries[size_t(reused)].seq).bind(3, e.seq).bind(4, e.key).bind(5, e.type);
-        q->bindBlob(6, json::dump(e.value)).run();
-    } else {
-        insertRow(e);
-    }
-    tx.commit();
-    if (reused >= 0) eraseAt(reused);
-    for (int i = drop - 2; i >= 0; --i) eraseAt(i);
-    ++m_nextSeq;
-    m_keys.insert(key, e.seq);
-    m_entries.push_back(std::move(e));
+    m_db->guarded([&] {
+        Transaction tx(*m_db, *this);
+        e.seq = m_nextSeq;
+        const int old = indexOfKey(e.key.value());
+        // A full bounded box drops its oldest entries: the last one dropped becomes the new row.
+        const int drop = old < 0 && m_bound > 0 ? std::max(0, length() + 1 - m_bound) : 0;
+        const int reused = old >= 0 ? old : drop - 1;
+        for (int i = 0; i < drop - 1; ++i) deleteRow(m_entries[size_t(i)].seq);
+        if (reused >= 0) {
+            // One statement moves a row to the end with the new key and value.
+            Use q(g_statements->moveKey);
+            q->bind(1, m_name).bind(2, m_entries[size_t(reused)].seq).bind(3, e.seq).bind(4, e.key).bind(5, e.type);
+            q->bindBlob(6, json::dump(e.value)).run();
+        } else {
+            insertRow(e);
+        }
+        tx.commit();
+        if (reused >= 0) eraseAt(reused);
+        for (int i = drop - 2; i >= 0; --i) eraseAt(i);
+        ++m_nextSeq;
+        m_keys.insert(*e.key, e.seq);
+        m_entries.push_back(std::move(e));
+    });
 }
 
 void FBox::add(const Json &value, const QString &type) {
     Entry e{0, std::nullopt, checkedType(type, value), value};
-    Transaction tx(*m_db, *this);
-    e.seq = m_nextSeq;
-    insertRow(e);
-    tx.commit();
-    ++m_nextSeq;
-    m_entries.push_back(std::move(e));
+    m_db->guarded([&] {
+        Transaction tx(*m_db, *this);
+        e.seq = m_nextSeq;
+        insertRow(e);
+        tx.commit();
+        ++m_nextSeq;
+        m_entries.push_back(std::move(e));
+    });
 }
 
 void FBox::addAll(const QList<Json> &values, const QString &type) {
@@ -466,10 +694,12 @@ void FBox::addAll(const QList<Json> &values, const QString &type) {
     std::vector<Entry> added;
     added.reserve(size_t(values.size()));
     for (const Json &v : values) added.push_back(Entry{0, std::nullopt, t, v});
-    Transaction tx(*m_db, *this);
-    insertNumbered(added);
-    tx.commit();
-    for (auto &e : added) m_entries.push_back(std::move(e));
+    m_db->guarded([&] {
+        Transaction tx(*m_db, *this);
+        insertNumbered(added);
+        tx.commit();
+        for (auto &e : added) m_entries.push_back(std::move(e));
+    });
 }
 
 void FBox::insertNumbered(std::vector<Entry> &entries) {
@@ -481,35 +711,41 @@ void FBox::insertNumbered(std::vector<Entry> &entries) {
 
 void FBox::deleteKey(const QString &key) {
     const QString k = key;
-    Transaction tx(*m_db, *this);
-    const int i = indexOfKey(k);
-    if (i < 0) return;
-    deleteRow(m_entries[size_t(i)].seq);
-    tx.commit();
-    eraseAt(i);
+    m_db->guarded([&] {
+        Transaction tx(*m_db, *this);
+        const int i = indexOfKey(k);
+        if (i < 0) return;
+        deleteRow(m_entries[size_t(i)].seq);
+        tx.commit();
+        eraseAt(i);
+    });
 }
 
 void FBox::deleteAt(int index) {
     getAt(index);
     // The entry the caller saw is found again by its number after the rows are brought up to date.
     const qint64 seq = m_entries[size_t(index)].seq;
-    Transaction tx(*m_db, *this);
-    const int i = indexOfSeq(seq);
-    if (i < 0) return;
-    deleteRow(seq);
-    tx.commit();
-    eraseAt(i);
+    m_db->guarded([&] {
+        Transaction tx(*m_db, *this);
+        const int i = indexOfSeq(seq);
+        if (i < 0) return;
+        deleteRow(seq);
+        tx.commit();
+        eraseAt(i);
+    });
 }
 
 void FBox::clear() {
-    Transaction tx(*m_db, *this);
-    {
-        Use q(g_statements->clear);
-        q->bind(1, m_name).run();
-    }
-    tx.commit();
-    m_entries.clear();
-    m_keys.clear();
+    m_db->guarded([&] {
+        Transaction tx(*m_db, *this);
+        {
+            Use q(g_statements->clear);
+            q->bind(1, m_name).run();
+        }
+        tx.commit();
+        m_entries.clear();
+        m_keys.clear();
+    });
 }
 
 void FBox::replaceAll(const QList<Json> &values, const QString &type) {
@@ -517,15 +753,17 @@ void FBox::replaceAll(const QList<Json> &values, const QString &type) {
     std::vector<Entry> fresh;
     fresh.reserve(size_t(values.size()));
     for (const Json &v : values) fresh.push_back(Entry{0, std::nullopt, t, v});
-    Transaction tx(*m_db, *this);
-    {
-        Use q(g_statements->clear);
-        q->bind(1, m_name).run();
-    }
-    insertNumbered(fresh);
-    tx.commit();
-    m_entries = std::move(fresh);
-    m_keys.clear();
+    m_db->guarded([&] {
+        Transaction tx(*m_db, *this);
+        {
+            Use q(g_statements->clear);
+            q->bind(1, m_name).run();
+        }
+        insertNumbered(fresh);
+        tx.commit();
+        m_entries = std::move(fresh);
+        m_keys.clear();
+    });
 }
 
 void FBox::replaceAt(int index, const Json &value, const QString &type) {
@@ -535,34 +773,38 @@ void FBox::replaceAt(int index, const Json &value, const QString &type) {
     const qint64 seq = m_entries[size_t(index)].seq;
     const Json copy = value;
     const QString t = checkedType(type, copy);
-    Transaction tx(*m_db, *this);
-    const int i = indexOfSeq(seq);
-    if (i < 0) return;
-    {
-        Use q(g_statements->replaceValue);
-        q->bind(1, m_name).bind(2, seq).bind(3, t).bindBlob(4, json::dump(copy)).run();
-    }
-    tx.commit();
-    Entry &e = m_entries[size_t(i)];
-    e.type = t;
-    e.value = copy;
+    m_db->guarded([&] {
+        Transaction tx(*m_db, *this);
+        const int i = indexOfSeq(seq);
+        if (i < 0) return;
+        {
+            Use q(g_statements->replaceValue);
+            q->bind(1, m_name).bind(2, seq).bind(3, t).bindBlob(4, json::dump(copy)).run();
+        }
+        tx.commit();
+        Entry &e = m_entries[size_t(i)];
+        e.type = t;
+        e.value = copy;
+    });
 }
 
 void FBox::quarantineAt(int index, const QString &reason) {
     getAt(index);
     const qint64 seq = m_entries[size_t(index)].seq;
     const QString why = reason;
-    Transaction tx(*m_db, *this);
-    const int i = indexOfSeq(seq);
-    if (i < 0) return;
-    {
-        Use q(g_statements->quarantine);
-        q->bind(1, m_name).bind(2, seq).bind(3, why).bind(4, QDateTime::currentDateTime().toString(Qt::ISODate)).run();
-    }
-    deleteRow(seq);
-    tx.commit();
-    eraseAt(i);
-    m_db->noteQuarantined();
+    m_db->guarded([&] {
+        Transaction tx(*m_db, *this);
+        const int i = indexOfSeq(seq);
+        if (i < 0) return;
+        {
+            Use q(g_statements->quarantine);
+            q->bind(1, m_name).bind(2, seq).bind(3, why).bind(4, QDateTime::currentDateTime().toString(Qt::ISODate)).run();
+        }
+        deleteRow(seq);
+        tx.commit();
+        eraseAt(i);
+        m_db->noteQuarantined();
+    });
 }
 
 // ---------------------------------------------------------------- FStrorage

@@ -160,7 +160,18 @@ public:
     // is set aside and a fresh one made; one that cannot be opened (missing rights, a folder in its
     // place, locked by another process beyond the busy timeout) throws a StorageError naming the
     // file and the reason, and is left where it is.
+    //
+    // A file found damaged later, by a statement of a box operation (SQLite reports it corrupt or
+    // not a database), is treated the same way: it is set aside, the rows that still read are
+    // copied into the fresh file, the open boxes are read again from it and the operation runs
+    // once more. Either way the damage notice hook hears of the file set aside.
     void ensureOpen() { handle(); }
+
+    // Told the name of the file set aside each time a damaged file is replaced (once per file).
+    // A replacement made before the hook is installed is told at installation.
+    void setDamageNotice(std::function<void(const QString &asideFile)> hook);
+    // The text that tells the user about it.
+    static QString damageNoticeText(const QString &asideFile);
 
     // How long a write waits for another process's write to end before it fails.
     void setBusyTimeout(int ms);
@@ -179,6 +190,8 @@ public:
     QString setAsideFile() const { return m_setAside; }
     // Number of entries moved to the backup table in this run.
     int quarantinedCount() const { return m_quarantined; }
+    // Rows copied from the last file set aside into its replacement.
+    int salvagedCount() const { return m_salvaged; }
 
     // Low-level access for the box implementation.
     sqlite3 *handle();
@@ -187,14 +200,23 @@ public:
     // Re-reads the box's rows when another connection committed since they were read.
     void sync(FBox &box);
     // The StorageError for a statement that failed with rc (a lock held beyond the busy timeout
-    // gets its own text).
+    // gets its own text; a damaged file throws the StoreDamaged kind that `guarded` handles).
     [[noreturn]] void fail(int rc);
+    // Runs a box operation; when it finds the file damaged, replaces the file (see ensureOpen)
+    // and runs it once more.
+    void guarded(const std::function<void()> &operation);
 
 private:
     FDatabase() = default;
     ~FDatabase();
     void open();
     int openFile();
+    // Sets the current file aside, opens a fresh one, copies into it what still reads of the old
+    // one and tells the damage notice hook.
+    void replaceDamagedFile();
+    void salvageFrom(const QString &asideFile);
+    void notifyDamage();
+    FBox &openBoxOnce(const QString &name, const QString &valueType);
     QString failureReason(int rc) const;
     qint64 dataVersion();
     void load(FBox &box, qint64 version);
@@ -207,6 +229,10 @@ private:
     QSet<QString> m_types;
     QString m_setAside;
     int m_quarantined = 0;
+    int m_salvaged = 0;
+    bool m_damageUntold = false;
+    bool m_replacing = false;
+    std::function<void(const QString &)> m_damageHook;
     int m_busyTimeoutMs = 5000;
     class QTimer *m_idleTimer = nullptr;
     std::shared_ptr<std::atomic<bool>> m_checkpointing = std::make_shared<std::atomic<bool>>(false);

@@ -29,7 +29,7 @@ void DownLoadController::onClose() {
     // change, so the next run reads them back as they are.
     DownloadManager &manager = DownloadManager::instance();
     for (const TaskInfoPtr &task : m_queue.running())
-        if (task->currentTS) manager.forget(task->currentTS->url);
+        if (task->currentTS) manager.forget(transferKey(*task, task->currentTS->url));
 }
 
 void DownLoadController::setIsDownloadMode(bool on) {
@@ -227,6 +227,10 @@ QCoro::Task<TaskInfoPtr> DownLoadController::createVideoTaskInfo(SingleVideoMode
 
 // ---------------------------------------------------------------- the engine
 
+QString DownLoadController::transferKey(const TaskInfo &task, const QString &segmentUrl) {
+    return task.urlMD5 + u' ' + segmentUrl;
+}
+
 void DownLoadController::startLoadMax() {
     const QList<TaskInfoPtr> started = m_queue.startWaiting(m_maxLoadCount);
     saveVideoLoadList();
@@ -261,7 +265,8 @@ void DownLoadController::startTaskInfo(const TaskInfoPtr &task) {
     const QString fileName = DownloadLayout::safeFileName(ts.fileName) + QStringLiteral(".ts");
 
     DownloadManager &manager = DownloadManager::instance();
-    if (manager.hasTask(ts.url)) manager.detachHandlers(ts.url);
+    const QString key = transferKey(*task, ts.url);
+    if (manager.hasTask(key)) manager.detachHandlers(key);
     addRefreshCount(1);
 
     QPointer<DownLoadController> self(this);
@@ -275,7 +280,7 @@ void DownLoadController::startTaskInfo(const TaskInfoPtr &task) {
     handlers.paused = [self, task, ts] {
         if (self) self->onSegmentPaused(task, ts);
     };
-    manager.download(ts.url, tempFolder, fileName, std::move(handlers));
+    manager.download(ts.url, tempFolder, fileName, std::move(handlers), {}, false, key);
 }
 
 QCoro::Task<void> DownLoadController::onSegmentSucceeded(TaskInfoPtr task, TSInfo ts, QString tempFolder, QString tsFolder,
@@ -285,7 +290,7 @@ QCoro::Task<void> DownLoadController::onSegmentSucceeded(TaskInfoPtr task, TSInf
         removeTaskInfo(task);
         co_return;
     }
-    DownloadManager::instance().forget(ts.url);
+    DownloadManager::instance().forget(transferKey(*task, ts.url));
 
     // Decrypted while still in the temp folder, then moved: the ts folder only ever holds whole,
     // decrypted segments, also when decryption fails or the process ends half-way.
@@ -321,7 +326,7 @@ void DownLoadController::onSegmentFailed(const TaskInfoPtr &task, const TSInfo &
         removeTaskInfo(task);
         return;
     }
-    DownloadManager::instance().forget(ts.url);
+    DownloadManager::instance().forget(transferKey(*task, ts.url));
     requeueSegment(task, ts, TaskInfoState::error);
 }
 
@@ -344,7 +349,7 @@ void DownLoadController::requeueSegment(const TaskInfoPtr &task, const TSInfo &t
 
 void DownLoadController::pasuseLoadTask(const TaskInfoPtr &task) {
     task->state = TaskInfoState::pause;
-    DownloadManager::instance().pause(task->currentTS ? task->currentTS->url : QString());
+    DownloadManager::instance().pause(task->currentTS ? transferKey(*task, task->currentTS->url) : QString());
     changeTaskInfoToWait(task);
 }
 
@@ -359,9 +364,9 @@ void DownLoadController::removeTaskInfo(const TaskInfoPtr &task) {
         return;
     }
     task->state = TaskInfoState::delete_;
-    const QString url = task->currentTS ? task->currentTS->url : QString();
-    DownloadManager::instance().pause(url);
-    DownloadManager::instance().forget(url);
+    const QString key = task->currentTS ? transferKey(*task, task->currentTS->url) : QString();
+    DownloadManager::instance().pause(key);
+    DownloadManager::instance().forget(key);
     removeUrl(task->m3u8Url);
     m_queue.remove(task);
     spawn(removeVideoData(task->name, task->m3u8Url));

@@ -167,6 +167,10 @@ private:
     // Segment events of the download manager.
     QCoro::Task<void> onSegmentSucceeded(TaskInfoPtr task, TSInfo ts, QString tempFolder, QString tsFolder, QString fileName);
     void onSegmentFailed(const TaskInfoPtr &task, const TSInfo &ts);
+    // What a task's segment transfer is known by in the download manager: the task and the
+    // address. Each task fetches its own copy into its own folder, so two tasks whose playlists
+    // list the same segment addresses never take over (and silence) each other's transfer.
+    static QString transferKey(const TaskInfo &task, const QString &segmentUrl);
     void onSegmentPaused(const TaskInfoPtr &task, const TSInfo &ts);
     // The segment goes back to the front of its task's list and the task to the wait list in
     // the given state (an error also reports the failed file).

@@ -15,6 +15,7 @@
 
 #include <QCoroTask>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 using namespace std::chrono_literals;
@@ -289,6 +290,80 @@ TEST_F(HttpTest, TimeoutsEndASlowAnswer) {
     patient.receiveTimeout = 5s;
     const HttpResult inTime = run(Http::share().get(DemoSite::shared().url("/test/delay?ms=100"), true, patient));
     EXPECT_TRUE(inTime.ok());
+}
+
+// Many requests to one host at once: more than the client sends at the same time to a host, so
+// some wait in its queue. Each request's time-outs count from the moment it leaves that queue:
+// a host that answers every request in time passes them all, and one that answers none in time
+// fails every one by its time-out (the waiting ones too, none is left hanging).
+TEST_F(HttpTest, TimeoutsCountFromWhenTheRequestLeavesTheHostQueue) {
+    const struct {
+        const char *what;
+        int requests;
+        int delayMs;
+        std::chrono::milliseconds timeout;
+        int expectOk;
+    } cases[] = {
+        {"answers in time", 150, 300, 1s, 150},
+        {"never in time", 150, 5000, 300ms, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        HttpOptions options;
+        options.sendTimeout = c.timeout;
+        options.receiveTimeout = c.timeout;
+        int ok = 0, timedOut = 0, other = 0;
+        auto one = [&](QString url) -> QCoro::Task<void> {
+            const HttpResult r = co_await Http::share().get(url, false, options);
+            if (r.ok())
+                ++ok;
+            else if (r.error->kind == HttpErrorKind::timeout)
+                ++timedOut;
+            else
+                ++other;
+        };
+        std::vector<QCoro::Task<void>> running;
+        for (int i = 0; i < c.requests; ++i)
+            running.push_back(one(DemoSite::shared().url(QStringLiteral("/test/delay?ms=%1&n=%2").arg(c.delayMs).arg(i))));
+        ASSERT_TRUE(waitUntil([&] { return ok + timedOut + other == c.requests; }, 30000))
+            << ok << " ok, " << timedOut << " timed out, " << other << " other";
+        EXPECT_EQ(ok, c.expectOk);
+        EXPECT_EQ(timedOut, c.requests - c.expectOk);
+        EXPECT_EQ(other, 0);
+    }
+}
+
+// A site that answers with an endless body: a request that reads its answer whole fails once the
+// body passes the limit, instead of holding it all in memory.
+TEST_F(HttpTest, AWholeBodyPastTheLimitFailsInsteadOfFillingMemory) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    qint64 sent = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        auto feed = [socket, &sent] {
+            if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (1 << 20)) {
+                socket->write(QByteArray(1 << 20, 'x'));
+                sent += 1 << 20;
+            }
+        };
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, feed] {
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 1099511627776\r\n\r\n");
+            feed();
+        });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    });
+    std::optional<HttpResult> result;
+    auto fetch = [&]() -> QCoro::Task<void> {
+        result = co_await Http::share().get(QStringLiteral("http://127.0.0.1:%1/endless").arg(server.serverPort()), false);
+    };
+    QCoro::Task<void> running = fetch();
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 60000)) << sent << " bytes sent";
+    ASSERT_TRUE(result->error);
+    EXPECT_EQ(result->error->kind, HttpErrorKind::tooLarge) << result->error->message.toStdString();
+    EXPECT_GT(sent, RequestPath::maxWholeBody);
 }
 
 TEST(HttpOptionsFromMap, ReadsMethodAndHeadersAndRejectsWrongKinds) {

@@ -2,6 +2,7 @@
 // restart, one-transaction rewrites, what happens to entries that no longer read, two processes
 // writing one data folder, and a database that cannot be opened.
 
+#include "support/store_rows.h"
 #include "support/test_env.h"
 
 #include "catalogue/video_host_source.h"
@@ -177,6 +178,68 @@ TEST(Store, DamagedRecordsAndFilesAreKeptAside) {
     QFile kept(aside);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray(8192, 'x'));
+}
+
+// Pages in the middle of a larger store garbled while the file still opens: the operation that
+// meets the damage sets the file aside, every row that still reads is copied into a fresh file,
+// the boxes read on from it and the user is told once.
+TEST(Store, DamageFoundInUseSetsTheFileAsideAndKeepsWhatStillReads) {
+    TestEnv env;
+    const QStringList boxes{"alpha", "beta", "gamma"};
+    constexpr int kRows = 1500;
+    auto row = [](const QString &box, int i) { return Json{{"box", json::toStd(box)}, {"i", i}, {"pad", std::string(200, 'x')}}; };
+    for (const QString &name : boxes) {
+        QList<Json> rows;
+        for (int i = 0; i < kRows; ++i) rows.append(row(name, i));
+        FDatabase::instance().openBox(name, FBoxType::any).addAll(rows);
+    }
+    const QString path = FDatabase::instance().databasePath();
+    env.restart();
+    ASSERT_FALSE(QFile::exists(path + "-wal"));
+    const QList<int> garbled = garbleLeafPages(path, 3);
+    ASSERT_EQ(garbled.size(), 3);
+
+    QStringList told;
+    FDatabase::instance().setDamageNotice([&](const QString &file) { told << file; });
+    struct Untold {
+        ~Untold() { FDatabase::instance().setDamageNotice({}); }
+    } untold;
+    // Every box opens and takes a write.
+    for (const QString &name : boxes) EXPECT_NO_THROW(FDatabase::instance().openBox(name, FBoxType::any).add(Json{{"after", true}})) << name.toStdString();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first(), FDatabase::instance().setAsideFile());
+    EXPECT_TRUE(QFile::exists(told.first()));
+
+    // What reads back are the stored rows themselves, in order, all but those of the garbled pages.
+    auto check = [&](int &kept) {
+        kept = 0;
+        for (const QString &name : boxes) {
+            FBox &box = FDatabase::instance().openBox(name, FBoxType::any);
+            ASSERT_GE(box.length(), 1);
+            EXPECT_EQ(box.getAt(box.length() - 1), (Json{{"after", true}}));
+            int last = -1;
+            for (int j = 0; j + 1 < box.length(); ++j) {
+                const int i = box.getAt(j)["i"].get<int>();
+                ASSERT_GT(i, last) << name.toStdString();
+                ASSERT_EQ(box.getAt(j), row(name, i));
+                last = i;
+            }
+            kept += box.length() - 1;
+        }
+    };
+    int kept = 0;
+    check(kept);
+    // A 4 KiB page holds fewer than 20 of these rows: only the garbled pages' rows are gone.
+    EXPECT_LT(kept, 3 * kRows);
+    EXPECT_GE(kept, 3 * kRows - 3 * 20);
+    EXPECT_EQ(FDatabase::instance().salvagedCount(), kept);
+
+    // The next run reads the fresh file as it is, without another notice.
+    env.restart();
+    int keptAfterRestart = 0;
+    check(keptAfterRestart);
+    EXPECT_EQ(keptAfterRestart, kept);
+    EXPECT_EQ(told.size(), 1);
 }
 
 namespace {

@@ -251,6 +251,23 @@ TEST_F(DownloadTest, AnEmptyTaskFinishesAtOnce) {
     EXPECT_TRUE(c->videoLoadSet().isEmpty());
 }
 
+TEST_F(DownloadTest, EpisodesThatListTheSameSegmentsBothFinish) {
+    // Two playlists of other addresses whose segments have the same absolute addresses; both
+    // tasks run at once and fetch the same segment at the same moment.
+    const QString first = DemoSite::shared().url("/hostile/shared/one.m3u8?ms=200");
+    const QString second = DemoSite::shared().url("/hostile/shared/two.m3u8?ms=200");
+    ASSERT_TRUE(add(first, "共用", "第1集"));
+    ASSERT_TRUE(add(second, "共用", "第2集"));
+    ASSERT_TRUE(waitUntil([&] { return finished(first) && finished(second); }, 15000))
+        << int(stateOf(first)) << " " << int(stateOf(second));
+    for (const QString &url : {first, second}) {
+        const QString ts = c->getVideoCateroyPath(TaskInfo(3, "", url, *c->allLoadValue(url)), false);
+        const QStringList files = filesIn(ts);
+        ASSERT_EQ(files.size(), 3) << url.toStdString();
+        for (const QString &f : files) EXPECT_EQ(readAll(ts + "/" + f), fetchBytes(DemoSite::shared().url("/hls/media/" + QString(f).remove("%2F"))));
+    }
+}
+
 TEST_F(DownloadTest, PauseAndStartAgain) {
     const TaskInfo t = plainTask("slow300-pause");
     queue({t});

@@ -257,6 +257,18 @@ TEST_F(VideoSourcesTest, HostsThatNeverAnswerFailAfterTheTimeoutsAndTheCheckComp
     EXPECT_EQ(toastTexts(QStringLiteral("toast")), QStringList());
 }
 
+TEST_F(VideoSourcesTest, ManySlowButHealthySourcesOnOneHostAllPass) {
+    // A published list of 100 sources on one site that answers each check in 250 ms: more checks
+    // than the client sends to a host at once, and every one within its own 3 seconds.
+    const HttpResult list = QCoro::waitFor(Http::share().get(site("/hostile/slow-sources.json?n=100&ms=250"), false));
+    ASSERT_TRUE(list.ok());
+    ASSERT_EQ(list.response->data.size(), 100u);
+    controller->praserList(list.response->data);
+    waitChecked(30000);
+    EXPECT_EQ(controller->successCount(), 100);
+    EXPECT_EQ(controller->errorCount(), 0);
+}
+
 TEST_F(VideoSourcesTest, TextThatIsNotAListOfSourcesChangesNothing) {
     import({plain("一", vod("delay1-1")), plain("坏", vod("dead"))});
     const QStringList before = states(controller);
