@@ -169,7 +169,7 @@ bool answerHostileMedia(const SiteRequest &request, QTcpSocket *socket, bool hea
         new TrickledBody(socket, head ? start : start + "#EXTM3U\n#EXT-X-TARGETDURATION:4\n", 0, head ? 0 : 1LL << 30, 1 << 20, 5,
                          true, endlessPlaylistPiece);
     } else {
-        writeWhole(socket, 404, "text/plain; charset=utf-8", "not found", head);
+        return false; // another route's (the demo sources under /hostile/)
     }
     return true;
 }

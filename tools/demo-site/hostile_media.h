@@ -7,5 +7,6 @@
 
 class QTcpSocket;
 
-// Answers the request when its path lies under /hostile/; false leaves it to the other routes.
+// Answers the request when it names one of these answers under /hostile/; false leaves it to the
+// other routes.
 bool answerHostileMedia(const SiteRequest &request, QTcpSocket *socket, bool head);
