@@ -433,17 +433,21 @@ void JSRuntimeController::settleRequest(quint64 requestId, bool ok, const Json &
 
 // ---- evaluation ----
 
+JSValueRef JSRuntimeController::evaluateScript(const QString &code, const QString &sourceName, JSValueRef *exception) {
+    jsc::String script(code);
+    std::optional<jsc::String> url;
+    if (!sourceName.isEmpty()) url.emplace(sourceName);
+    return JSEvaluateScript(m_ctx, script, nullptr, url ? url->get() : nullptr, 1, exception);
+}
+
 JSRuntimeController::Evaluation JSRuntimeController::evaluate(const QString &code, const QString &sourceName) {
     if (!m_ctx) return {false, releasedMessage};
     Evaluation out;
     // Each evaluation is a call of its own, with its own budget.
     const quint64 owner = m_entryDepth > 0 ? m_owner : m_nextId++;
     enter(owner, [&] {
-        jsc::String script(code);
-        std::optional<jsc::String> url;
-        if (!sourceName.isEmpty()) url.emplace(sourceName);
         JSValueRef exception = nullptr;
-        JSValueRef value = JSEvaluateScript(m_ctx, script, nullptr, url ? url->get() : nullptr, 1, &exception);
+        JSValueRef value = evaluateScript(code, sourceName, &exception);
         if (exception || !value) {
             out.text = m_terminated ? m_stopText : jsc::exceptionText(m_ctx, exception);
         } else {
@@ -531,11 +535,8 @@ QCoro::Task<QByteArray> JSRuntimeController::evaluateForJson(QString code, QStri
     if (!m_ctx) throw MivoError(releasedMessage);
     auto pending = newPending();
     enter(pending->id, [&] {
-        jsc::String script(code);
-        std::optional<jsc::String> url;
-        if (!sourceName.isEmpty()) url.emplace(sourceName);
         JSValueRef exception = nullptr;
-        JSValueRef value = JSEvaluateScript(m_ctx, script, nullptr, url ? url->get() : nullptr, 1, &exception);
+        JSValueRef value = evaluateScript(code, sourceName, &exception);
         if (exception || !value) {
             settle(pending, false, {}, m_terminated ? m_stopText : jsc::exceptionText(m_ctx, exception));
         } else {

@@ -116,6 +116,8 @@ private:
     // Runs `work` as one entry into the engine for `owner`, with the promise jobs it queues.
     void enter(quint64 owner, std::function<void()> work);
     void startCall(const std::shared_ptr<Pending> &pending);
+    // JSEvaluateScript of `code` named `sourceName` (none when empty), inside an entry.
+    JSValueRef evaluateScript(const QString &code, const QString &sourceName, JSValueRef *exception);
     void forgetOwnerIfDone(quint64 owner);
     void installGlobals();
     void installConsole(JSObjectRef global);
