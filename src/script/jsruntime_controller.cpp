@@ -302,6 +302,8 @@ JSValueRef JSRuntimeController::addTimer(JSContextRef ctx, size_t argc, const JS
     JSObjectRef function = argc > 0 ? jsc::asObject(ctx, argv[0]) : nullptr;
     if (!function || !JSObjectIsFunction(ctx, function))
         return jsc::throwTypeError(ctx, exception, QStringLiteral("%1 needs a function").arg(repeat ? "setInterval" : "setTimeout"));
+    if (m_timers.size() >= maxTimers)
+        return jsc::throwTypeError(ctx, exception, QStringLiteral("too many timers (at most %1 at once)").arg(maxTimers));
     double ms = argc > 1 ? JSValueToNumber(ctx, argv[1], nullptr) : 0;
     if (!std::isfinite(ms) || ms < 0) ms = 0;
     ms = std::min(ms, double(std::numeric_limits<int>::max()));
@@ -385,7 +387,9 @@ JSValueRef JSRuntimeController::sendMessage(JSContextRef ctx, size_t argc, const
     const QString channel = argc > 0 ? jsc::toQString(ctx, argv[0]) : QString();
     auto handler = m_channels.constFind(channel);
     Json message;
-    if (handler == m_channels.constEnd()) {
+    if (m_requests.size() > maxRequests) {
+        settleRequest(id, false, {}, QStringLiteral("too many host requests (at most %1 at once)").arg(maxRequests));
+    } else if (handler == m_channels.constEnd()) {
         settleRequest(id, false, {}, QStringLiteral("no host handler for channel \"%1\"").arg(channel));
     } else if (argc < 2 || !JSValueIsString(ctx, argv[1]) || !json::tryParse(jsc::toUtf8(ctx, argv[1]), message)) {
         settleRequest(id, false, {}, QStringLiteral("the message on channel \"%1\" is not JSON text").arg(channel));

@@ -87,6 +87,11 @@ public:
     void setExecutionTimeLimit(double seconds);
     double executionTimeLimit() const { return m_timeLimit; }
 
+    // Timers and host requests (each a network request, for "req") scripts may have at once; past
+    // that, setTimeout/setInterval throw and the message's promise is rejected.
+    static constexpr std::size_t maxTimers = 10000;
+    static constexpr std::size_t maxRequests = 1000;
+
     // Memory one entry into the engine may add to the process before its script is stopped.
     static constexpr qint64 memoryLimitBytes = qint64(256) << 20;
 

@@ -293,6 +293,20 @@ TEST_F(JsRuntimeTest, ACallThatKeepsTakingMemoryIsStoppedBeforeItsTimeIsUp) {
     EXPECT_EQ(eval(QStringLiteral("typeof hog")), QStringLiteral("object"));
 }
 
+TEST_F(JsRuntimeTest, TimersAndHostRequestsAtOnceAreBounded) {
+    // Far-off timers past the limit throw; the ones made before it stay until cleared.
+    EXPECT_EQ(evalJson(QStringLiteral("(() => { const ids = []; let refused = 0;"
+                                      " for (let i = 0; i < 10050; i++) { try { ids.push(setTimeout(() => {}, 1e9)); } catch (e) { refused++; } }"
+                                      " ids.forEach(clearTimeout); return [ids.length, refused]; })()")),
+              QByteArray("[10000,50]"));
+    EXPECT_EQ(runtime->activeTimerCount(), 0);
+    // Messages past the limit are rejected at once; the others are answered.
+    EXPECT_EQ(evalJson(QStringLiteral("Promise.all(Array.from({length: 1100}, () => sendMessage('later', '1').then(() => 'ok', e => String(e))))"
+                                      ".then(r => [r.filter(x => x === 'ok').length, r.find(x => x !== 'ok')])")),
+              QByteArray(R"x([1000,"too many host requests (at most 1000 at once)"])x"));
+    EXPECT_EQ(runtime->pendingRequestCount(), 0);
+}
+
 TEST_F(JsRuntimeTest, AScriptStoppedWhileLoadingIsLeftOutOfTheNewEngine) {
     runtime->setExecutionTimeLimit(0.3);
     auto *calm = source(QStringLiteral("calmLoad"), QStringLiteral("var calmLoad = { async getClassList(p) { return {error: 'null', data: [1]}; } };"));
