@@ -40,6 +40,13 @@ public:
         v.m_absent &= ~(1u << 4); // vod_time is now present
         return v;
     }
+    // A copy without an update time (written back as null).
+    VideoDetailModel withoutTime() const {
+        VideoDetailModel v = *this;
+        v.vod_time.clear();
+        v.m_absent |= 1u << 4;
+        return v;
+    }
     bool operator==(const VideoDetailModel &) const = default;
 
 private:

@@ -32,7 +32,7 @@ void FavoriteListController::onInit() {
 void FavoriteListController::readAll() {
     QList<VideoDetailModel> list = FStrorage::favoriteBox().readRecords<VideoDetailModel>();
     std::reverse(list.begin(), list.end());
-    for (VideoDetailModel &v : list) v = v.copyWith(QString()); // the cards show the source until refreshed
+    for (VideoDetailModel &v : list) v = v.withoutTime(); // the cards show the source until refreshed
     m_list = std::move(list);
     m_waiting.clear();
     Q_EMIT favoriteListChanged();
