@@ -45,6 +45,26 @@ QCoro::Task<std::optional<BigDataModel>> API::getSearchData(QString searchWord, 
     co_return pageOf(co_await Http::share().get(source.api, false, std::move(options), query));
 }
 
+QCoro::Task<SearchOutcome> API::searchPage(QString searchWord, int page, VideoHostSource source,
+                                           std::optional<HttpOptions> options) {
+    SearchOutcome out;
+    try {
+        if (source.isScript()) {
+            out.page = co_await scriptSearchData(std::move(searchWord), page, std::move(source));
+            if (!out.page) out.error = QStringLiteral("脚本没有返回结果");
+            co_return out;
+        }
+        const HttpQuery query{{QStringLiteral("ac"), kDetail}, {QStringLiteral("wd"), searchWord}, {QStringLiteral("pg"), QString::number(page)}};
+        const HttpResult result = co_await Http::share().get(source.api, false, std::move(options), query);
+        out.page = pageOf(result);
+        if (!out.page) out.error = result.error ? result.error->message : QStringLiteral("应答不是搜索结果");
+    } catch (const std::exception &e) {
+        out.page.reset();
+        out.error = QString::fromUtf8(e.what());
+    }
+    co_return out;
+}
+
 QCoro::Task<std::optional<VideoDetailModel>> API::getDetailData(QString vodId, VideoHostSource source,
                                                                 bool isShowErrorToast, std::optional<HttpOptions> options) {
     if (source.isScript()) co_return co_await scriptDetailData(std::move(vodId), std::move(source));

@@ -12,6 +12,12 @@
 
 #include <optional>
 
+// One page of search results, or why there is none.
+struct SearchOutcome {
+    std::optional<BigDataModel> page;
+    QString error; // the failure's text when there is no page
+};
+
 class API {
 public:
     // Categories (and the latest videos) of a source.
@@ -19,6 +25,9 @@ public:
     // One page of a category; typeId "" is the latest tab.
     static QCoro::Task<std::optional<QList<VideoDetailModel>>> getListDetailData(QString typeId, int page,
                                                                                 VideoHostSource source);
+    // One page of search results with the reason of a failure; never toasts, never throws.
+    static QCoro::Task<SearchOutcome> searchPage(QString searchWord, int page, VideoHostSource source,
+                                                 std::optional<HttpOptions> options = {});
     // One page of search results; never toasts. `options` carry the caller's timeouts.
     static QCoro::Task<std::optional<BigDataModel>> getSearchData(QString searchWord, int page, VideoHostSource source,
                                                                   std::optional<HttpOptions> options = {});

@@ -1,0 +1,83 @@
+#include "features/search/search_list_view_controller.h"
+
+#include "catalogue/api.h"
+#include "core/runtime/async.h"
+#include "features/home/home_controller.h"
+
+#include <QPointer>
+
+#include <chrono>
+
+const SearchListConfigModel *SearchListViewController::config(const QString &api) const {
+    auto it = m_configMap.constFind(api);
+    return it == m_configMap.constEnd() ? nullptr : &*it;
+}
+
+QString SearchListViewController::statusLine() const {
+    if (m_statuses.isEmpty()) return {};
+    int answered = 0, found = 0, failed = 0;
+    for (const SearchSourceStatus &s : m_statuses) {
+        answered += s.state != SearchSourceStatus::State::waiting;
+        found += s.state == SearchSourceStatus::State::found;
+        failed += s.state == SearchSourceStatus::State::failed;
+    }
+    QString line = QStringLiteral("%1/%2 个源已响应 · %3 个有结果").arg(answered).arg(m_statuses.size()).arg(found);
+    if (failed > 0) line += QStringLiteral(" · %1 个失败").arg(failed);
+    return line;
+}
+
+void SearchListViewController::getData() {
+    m_clock.start();
+    m_statuses.clear();
+    const QList<VideoHostSource> sources = HomeController::displaySourcesList();
+    for (const VideoHostSource &s : sources) m_statuses.append({s});
+    Q_EMIT statusChanged();
+    for (const VideoHostSource &s : sources) spawn(getOneSourceData(s, true));
+}
+
+void SearchListViewController::noteFirstAnswer(const QString &api, bool ok, int results, const QString &reason) {
+    for (SearchSourceStatus &s : m_statuses) {
+        if (s.source.api != api || s.state != SearchSourceStatus::State::waiting) continue;
+        s.ms = m_clock.elapsed();
+        s.results = results;
+        s.reason = reason;
+        s.state = !ok ? SearchSourceStatus::State::failed : results > 0 ? SearchSourceStatus::State::found : SearchSourceStatus::State::empty;
+        Q_EMIT statusChanged();
+        return;
+    }
+}
+
+QCoro::Task<void> SearchListViewController::getOneSourceData(VideoHostSource source, bool isRefresh) {
+    using namespace std::chrono_literals;
+    QPointer<SearchListViewController> self(this);
+    SearchListConfigModel &record = m_configMap[source.api];
+    const int page = isRefresh ? 1 : record.page + 1;
+    record.page = page;
+    record.busy = true;
+    Q_EMIT configChanged(source.api);
+
+    HttpOptions options;
+    options.sendTimeout = 10s;
+    options.receiveTimeout = 10s;
+    const SearchOutcome outcome = co_await API::searchPage(m_searchWord, page, source, options);
+    if (!self) co_return; // a new search deleted this one
+    SearchListConfigModel &now = self->m_configMap[source.api];
+    now.busy = false;
+    if (page == 1) self->noteFirstAnswer(source.api, outcome.page.has_value(), outcome.page ? int(outcome.page->list.size()) : 0, outcome.error);
+    if (outcome.page) {
+        const BigDataModel &data = *outcome.page;
+        if (data.total != 0) now.totalText = QStringLiteral("(%1)").arg(data.total);
+        if (!data.list.isEmpty()) {
+            QList<VideoDetailModel> list = data.list;
+            for (VideoDetailModel &v : list) v.host = source;
+            if (now.videoList.isEmpty()) {
+                self->m_resultSources.append(source);
+                Q_EMIT self->resultSourcesChanged();
+            }
+            if (page == 1) now.videoList = std::move(list);
+            else now.videoList.append(list);
+        }
+        now.canLoadMore = data.list.size() >= pageSize;
+    }
+    Q_EMIT self->configChanged(source.api);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The results of one search word on every displayed source: all sources are searched at once, each
+// with 10-second time-outs; a source gets a section when its first non-empty page arrives, so the
+// sections keep the order of those answers. Each source pages on its own (a page of 20 or more keeps
+// load-more open, fewer ends it, a failure never does); a refresh reloads its page 1.
+//
+// Next to the sections it keeps the state of every searched source (waiting, found, empty, failed
+// with the reason) and how long its first answer took, for the status line under the search field.
+
+#include "catalogue/video_detail_model.h"
+#include "core/runtime/controller.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+
+struct SearchListConfigModel {
+    int page = 0;
+    QList<VideoDetailModel> videoList;
+    QString totalText;       // "(" + total + ")" once the source reported a non-zero total
+    bool canLoadMore = true; // false once a page held fewer than 20 videos
+    bool busy = false;       // a page of this source is under way
+};
+
+struct SearchSourceStatus {
+    enum class State { waiting, found, empty, failed };
+    VideoHostSource source;
+    State state = State::waiting;
+    int results = 0;  // videos of the first page
+    QString reason;   // why it failed
+    qint64 ms = -1;   // time of the first answer
+};
+
+class SearchListViewController : public FController {
+    Q_OBJECT
+    Q_PROPERTY(QString statusLine READ statusLine NOTIFY statusChanged)
+public:
+    static constexpr int pageSize = 20;
+
+    explicit SearchListViewController(QString searchWord = {}) : m_searchWord(std::move(searchWord)) {}
+
+    const QString &searchWord() const { return m_searchWord; }
+    const QList<VideoHostSource> &resultSources() const { return m_resultSources; }
+    // The paging record of a source (by api), or null before it was searched.
+    const SearchListConfigModel *config(const QString &api) const;
+    const QList<SearchSourceStatus> &statuses() const { return m_statuses; }
+    // "answered/searched 个源已响应 · N 个有结果 · M 个失败" (the failure part only when some failed);
+    // "" before the search starts.
+    QString statusLine() const;
+
+    void onInit() override { getData(); }
+    void getData();
+    QCoro::Task<void> getOneSourceData(VideoHostSource source, bool isRefresh);
+
+Q_SIGNALS:
+    void resultSourcesChanged();
+    void configChanged(const QString &api);
+    void statusChanged();
+
+private:
+    void noteFirstAnswer(const QString &api, bool ok, int results, const QString &reason);
+
+    QString m_searchWord;
+    QList<VideoHostSource> m_resultSources;
+    QHash<QString, SearchListConfigModel> m_configMap;
+    QList<SearchSourceStatus> m_statuses;
+    QElapsedTimer m_clock;
+};

@@ -1,0 +1,123 @@
+// The search controllers on the real store and the demo site: the history's order rules and its
+// box, suggestions while typing, and the results of every displayed source (sections in the order
+// of first non-empty answers, totals, paging of 20/19, refresh in place, failing and empty sources
+// left out, and the status of every source).
+
+#include "support/demo_site.h"
+#include "support/test_env.h"
+
+#include "core/runtime/controller_registry.h"
+#include "features/home/home_controller.h"
+#include "features/search/search_boxes.h"
+#include "features/search/search_list_view_controller.h"
+#include "features/search/search_main_controller.h"
+
+namespace {
+
+VideoHostSource plain(const QString &name, const QString &api) {
+    VideoHostSource s;
+    s.name = name;
+    s.api = api;
+    return s;
+}
+
+QString vod(const QString &key) { return DemoSite::shared().url(QStringLiteral("/vod/%1/api.php/provide/vod").arg(key)); }
+
+QStringList names(const QList<VideoHostSource> &list) {
+    QStringList out;
+    for (const auto &s : list) out << s.name.value_or(QString());
+    return out;
+}
+
+class SearchTest : public StoreTest {
+protected:
+    void SetUp() override { DemoSite::shared().useAsDeployment(); }
+    SearchMainController *main() {
+        ControllerRegistry::instance().remove<SearchMainController>();
+        return getOrPutController<SearchMainController>();
+    }
+    // Searches `word` on exactly these sources and waits until every one has answered.
+    SearchListViewController *search(const QList<VideoHostSource> &sources, const QString &word) {
+        auto *home = getOrPutController<HomeController>();
+        home->setSources(sources);
+        home->saveSources(); // the displayed list follows
+        ControllerRegistry::instance().remove<SearchListViewController>();
+        auto *c = getOrPutController<SearchListViewController>([word] { return new SearchListViewController(word); });
+        EXPECT_TRUE(waitUntil([c] { return c->statusLine().startsWith(QStringLiteral("%1/%1 ").arg(c->statuses().size())); }, 15000))
+            << c->statusLine().toStdString();
+        return c;
+    }
+};
+
+TEST_F(SearchTest, HistoryOrderAndItsBox) {
+    auto *m = main();
+    m->setSearchWord(QStringLiteral("b"));
+    m->setSearchWord(QStringLiteral("a"));
+    EXPECT_EQ(m->historyList(), (QStringList{"a", "b"}));
+    m->setSearchWord(QStringLiteral("b"));
+    m->setSearchWord(QStringLiteral("c"));
+    EXPECT_EQ(m->historyList(), (QStringList{"c", "b", "a"}));
+    // An empty submit starts nothing and keeps the history; the same word again changes nothing.
+    m->setSearchWord(QString());
+    m->setSearchWord(QString());
+    EXPECT_EQ(m->historyList(), (QStringList{"c", "b", "a"}));
+    // Kept in the box and read back.
+    EXPECT_EQ(FStrorage::searchBox().get(QStringLiteral("list"), Json()), Json::parse(R"(["c","b","a"])"));
+    m = main();
+    EXPECT_EQ(m->historyList(), (QStringList{"c", "b", "a"}));
+    m->removeHistoryWord(QStringLiteral("b"));
+    EXPECT_EQ(main()->historyList(), (QStringList{"c", "a"}));
+    main()->clearHistory();
+    EXPECT_EQ(main()->historyList(), QStringList());
+}
+
+TEST_F(SearchTest, SuggestionsWhileTypingHideOnSubmitAndOnCancel) {
+    auto *m = main();
+    m->textEdited(QStringLiteral("长"));
+    EXPECT_TRUE(m->isShowSuggest());
+    ASSERT_TRUE(waitUntil([m] { return !m->suggestList().isEmpty(); }));
+    for (const QString &s : m->suggestList()) EXPECT_TRUE(s.contains(QStringLiteral("长"))) << s.toStdString();
+    // Submitting hides them and starts a search; going back to no word keeps them hidden.
+    m->setSearchWord(QStringLiteral("长夜"));
+    EXPECT_FALSE(m->isShowSuggest());
+    m->setSearchWord(QString());
+    EXPECT_FALSE(m->isShowSuggest());
+    // Clearing the field clears the suggestions.
+    m->clearText();
+    EXPECT_TRUE(m->suggestList().isEmpty());
+    EXPECT_EQ(m->inputText(), QString());
+}
+
+TEST_F(SearchTest, SectionsInAnswerOrderWithTotalsStatusAndPaging) {
+    // Three sources serving the same catalogue answer after 400, 50 and 200 ms; a dead one and one
+    // that answers an empty page of HTML fail.
+    const QList<VideoHostSource> sources{plain("慢", vod("delay400-1")), plain("快", vod("delay50-2")), plain("中", vod("delay200-3")),
+                                         plain("死", QStringLiteral("http://127.0.0.1:1/api.php/provide/vod")), plain("空", vod("empty"))};
+    auto *c = search(sources, QStringLiteral("长夜"));
+    EXPECT_EQ(names(c->resultSources()), (QStringList{"快", "中", "慢"}));
+    const SearchListConfigModel *fast = c->config(vod("delay50-2"));
+    ASSERT_TRUE(fast);
+    EXPECT_FALSE(fast->videoList.isEmpty());
+    EXPECT_EQ(fast->totalText, QStringLiteral("(%1)").arg(fast->videoList.size()));
+    for (const auto &v : fast->videoList) EXPECT_EQ(v.host.api, vod("delay50-2"));
+    EXPECT_EQ(c->statusLine(), QStringLiteral("5/5 个源已响应 · 3 个有结果 · 2 个失败"));
+    for (const SearchSourceStatus &s : c->statuses()) {
+        if (s.source.name == QStringLiteral("死") || s.source.name == QStringLiteral("空")) {
+            EXPECT_EQ(s.state, SearchSourceStatus::State::failed);
+            EXPECT_FALSE(s.reason.isEmpty());
+        } else {
+            EXPECT_EQ(s.state, SearchSourceStatus::State::found);
+        }
+        EXPECT_GE(s.ms, 0);
+    }
+    // A page of fewer than 20 ends paging.
+    EXPECT_EQ(fast->canLoadMore, fast->videoList.size() >= 20);
+
+    // A word nobody has: every source answers, none gets a section.
+    c = search({plain("甲", vod("a")), plain("乙", vod("b"))}, QStringLiteral("没有这个词"));
+    EXPECT_TRUE(c->resultSources().isEmpty());
+    EXPECT_EQ(c->statusLine(), QStringLiteral("2/2 个源已响应 · 0 个有结果"));
+    for (const SearchSourceStatus &s : c->statuses()) EXPECT_EQ(s.state, SearchSourceStatus::State::empty);
+}
+
+} // namespace
