@@ -177,6 +177,19 @@ SiteReply DemoServer::vod(const SiteRequest &request, const QString &name) const
         return reply;
     }
     if (name == "empty") return {200, "text/html; charset=utf-8", {}, {}, 0};
+    if (name == "paged") {
+        // Search results in pages of 20, 20 and 19 (total 59), whatever the word: paging rows.
+        const int page = qBound(1, request.query("pg", "1").toInt(), 1000);
+        const int count = page <= 2 ? 20 : page == 3 ? 19 : 0;
+        const VodSource &a = *m_catalog->source("a");
+        Json list = Json::array();
+        for (int i = 0; i < count; ++i) {
+            Json v = a.videos.at(i % a.videos.size());
+            v["vod_id"] = s(QStringLiteral("p%1-%2").arg(page).arg(i));
+            list.push_back(v);
+        }
+        return SiteReply::json({{"code", 1}, {"msg", "数据列表"}, {"page", page}, {"pagecount", 3}, {"limit", "20"}, {"total", 59}, {"list", list}});
+    }
     if (name == "wrongkinds") {
         // Every kind of answer is well-formed JSON with values of the wrong kinds.
         Json j = {{"code", 1}, {"msg", "数据列表"}, {"page", 1}, {"pagecount", 1}, {"limit", "20"}, {"total", 1}};

@@ -120,4 +120,29 @@ TEST_F(SearchTest, SectionsInAnswerOrderWithTotalsStatusAndPaging) {
     for (const SearchSourceStatus &s : c->statuses()) EXPECT_EQ(s.state, SearchSourceStatus::State::empty);
 }
 
+TEST_F(SearchTest, RowsPageOnTheirOwnAndRefreshInPlace) {
+    auto *c = search({plain("分页", vod("paged")), plain("甲", vod("a"))}, QStringLiteral("行动"));
+    const QString api = vod("paged");
+    ASSERT_EQ(names(c->resultSources()).size(), 2);
+    const QStringList order = names(c->resultSources());
+    auto next = [&](bool refresh) { QCoro::waitFor(c->getOneSourceData(plain("分页", api), refresh)); };
+    // Pages of 20 keep load-more open, a page of 19 ends it.
+    EXPECT_EQ(c->config(api)->videoList.size(), 20);
+    EXPECT_TRUE(c->config(api)->canLoadMore);
+    EXPECT_EQ(c->config(api)->totalText, QStringLiteral("(59)"));
+    next(false);
+    EXPECT_EQ(c->config(api)->videoList.size(), 40);
+    EXPECT_TRUE(c->config(api)->canLoadMore);
+    next(false);
+    EXPECT_EQ(c->config(api)->videoList.size(), 59);
+    EXPECT_FALSE(c->config(api)->canLoadMore);
+    EXPECT_EQ(c->config(api)->videoList.last().vod_id, QStringLiteral("p3-18"));
+    // Pulling the row reloads page 1 in its place.
+    next(true);
+    EXPECT_EQ(c->config(api)->videoList.size(), 20);
+    EXPECT_EQ(c->config(api)->videoList.first().vod_id, QStringLiteral("p1-0"));
+    EXPECT_TRUE(c->config(api)->canLoadMore);
+    EXPECT_EQ(names(c->resultSources()), order);
+}
+
 } // namespace
