@@ -4,7 +4,9 @@
 
 #include "catalogue/api.h"
 #include "core/runtime/extension_convert.h"
+#include "core/runtime/controller_registry.h"
 #include "features/home/home_controller.h"
+#include "features/search/search_main_controller.h"
 
 namespace {
 
@@ -40,7 +42,10 @@ QCoro::Task<int> search(CliArgs &args) {
     co_await cli::ensureScripts(); // script sources need the engine and its base scripts
     cli::ensureHome();
     const int page = cli::pageOption(args);
+    const bool record = args.flag(QStringLiteral("history"));
     const QString word = args.at(0, QStringLiteral("WORD"));
+    // As the search screen does when a word is submitted.
+    if (record) getOrPutController<SearchMainController>()->setSearchWord(word);
     const QList<VideoHostSource> sources = HomeController::displaySourcesList();
     if (sources.isEmpty()) throw CliError(QStringLiteral("no displayed sources to search"));
     // All requests start here (tasks run until their first wait); each prints when it ends.
@@ -49,6 +54,13 @@ QCoro::Task<int> search(CliArgs &args) {
     int answered = 0;
     for (auto &task : running) answered += (co_await task) ? 1 : 0;
     if (answered == 0) throw CliError(QStringLiteral("no source answered the search for \"%1\"").arg(word));
+    co_return 0;
+}
+
+QCoro::Task<int> searchHistory(CliArgs &) {
+    Json list = Json::array();
+    for (const QString &w : getOrPutController<SearchMainController>()->historyList()) list.push_back(json::str(w));
+    cli::print(list);
     co_return 0;
 }
 
@@ -73,8 +85,14 @@ QCoro::Task<int> suggest(CliArgs &args) {
 
 const CliRegistration searchRegistration(
     QStringLiteral("search"),
-    QStringLiteral("  search WORD [--page N]            search every displayed source; one JSON line per source as it answers"),
+    QStringLiteral("  search WORD [--page N] [--history]\n"
+                   "                                    search every displayed source; one JSON line per source as it\n"
+                   "                                    answers; --history records the word as the search screen does"),
     search);
+const CliRegistration searchHistoryRegistration(
+    QStringLiteral("search-history"),
+    QStringLiteral("  search-history                    the search words, newest first"),
+    searchHistory);
 const CliRegistration suggestRegistration(
     QStringLiteral("suggest"),
     QStringLiteral("  suggest TEXT                      search suggestions for TEXT"),

@@ -88,4 +88,14 @@ TEST_F(CliFavorites, HistoryVisits) {
     EXPECT_EQ(removed[0]["vod_id"], second.toStdString());
 }
 
+TEST_F(CliFavorites, SearchRecordsItsWordWhenAsked) {
+    ok({"search-history"});
+    ASSERT_EQ(cli({"search", "长夜"}).code, 0);
+    EXPECT_EQ(ok({"search-history"}), Json::array());
+    ASSERT_EQ(cli({"search", "长夜", "--history"}).code, 0);
+    ASSERT_EQ(cli({"search", "行动", "--history"}).code, 0);
+    ASSERT_EQ(cli({"search", "长夜", "--history"}).code, 0);
+    EXPECT_EQ(ok({"search-history"}), Json::parse(R"(["长夜", "行动"])"));
+}
+
 } // namespace
