@@ -4,6 +4,7 @@
 // Nothing is recorded while the setting isSaveBrowserHistory is off. No size limit.
 
 #include "catalogue/video_detail_model.h"
+#include "features/favorite_list/video_selection.h"
 #include "core/runtime/controller.h"
 
 #include <QDateTime>
@@ -13,6 +14,9 @@
 
 class BrowserHistoryController : public FController {
     Q_OBJECT
+    Q_PROPERTY(bool isManage READ isManage NOTIFY isManageChanged)
+    Q_PROPERTY(bool isSelectedAll READ isSelectedAll NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(int count READ count NOTIFY browseHistoryListChanged)
 public:
     const QList<VideoDetailModel> &browseHistoryList() const { return m_list; }
@@ -31,9 +35,26 @@ public:
 
     void onInit() override { readAllHistory(); }
 
+    // Selection mode: the "管理"/"取消" button switches it and clears the selection.
+    bool isManage() const { return m_isManage; }
+    Q_INVOKABLE void toggleManage();
+    Q_INVOKABLE bool isSelected(int index) const;
+    Q_INVOKABLE void toggleSelected(int index);
+    // True when every entry is selected (also for no entries, as the count of both is 0).
+    bool isSelectedAll() const { return m_selection.size() == int(m_list.size()); }
+    int selectedCount() const { return m_selection.size(); }
+    // The select-all box: clears the selection when all are selected, else selects all.
+    Q_INVOKABLE void toggleSelectAll();
+    // The delete icon: removes every selected entry.
+    Q_INVOKABLE void removeSelected();
+
 Q_SIGNALS:
+    void isManageChanged();
+    void selectionChanged();
     void browseHistoryListChanged();
 
 private:
+    bool m_isManage = false;
+    VideoSelection m_selection;
     QList<VideoDetailModel> m_list;
 };

@@ -12,6 +12,7 @@
 // request starts would let it overwrite another video, and an old pass would inflate the counts).
 
 #include "catalogue/video_detail_model.h"
+#include "features/favorite_list/video_selection.h"
 #include "core/net/request_path.h"
 #include "core/runtime/controller.h"
 
@@ -23,9 +24,13 @@
 
 class FavoriteListController : public FController {
     Q_OBJECT
+    Q_PROPERTY(bool isManage READ isManage NOTIFY isManageChanged)
+    Q_PROPERTY(bool isSelectedAll READ isSelectedAll NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(int failCount READ failCount NOTIFY countsChanged)
     Q_PROPERTY(int updateCount READ updateCount NOTIFY countsChanged)
     Q_PROPERTY(int count READ count NOTIFY favoriteListChanged)
+    Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
 public:
     // `checkOnInit`: start an update pass when the controller starts (the client does; a caller
     // that runs its own pass does not).
@@ -59,7 +64,26 @@ public:
 
     void onInit() override;
 
+    // Selection mode: the "管理"/"取消" button switches it and clears the selection.
+    bool isManage() const { return m_isManage; }
+    Q_INVOKABLE void toggleManage();
+    Q_INVOKABLE bool isSelected(int index) const;
+    Q_INVOKABLE void toggleSelected(int index);
+    // True when every entry is selected (also for no entries, as the count of both is 0).
+    bool isSelectedAll() const { return m_selection.size() == int(m_list.size()); }
+    int selectedCount() const { return m_selection.size(); }
+    // The select-all box: clears the selection when all are selected, else selects all.
+    Q_INVOKABLE void toggleSelectAll();
+    // The delete icon: removes every selected entry.
+    Q_INVOKABLE void removeSelected();
+    // The tab the favourites screen shows: 0 favourites, 1 history.
+    int currentTab() const { return m_currentTab; }
+    void setCurrentTab(int tab);
+
 Q_SIGNALS:
+    void isManageChanged();
+    void currentTabChanged();
+    void selectionChanged();
     void favoriteListChanged();
     void countsChanged();
     // One answer of the newest pass: the entry's index in the list at the moment it arrived, and
@@ -67,6 +91,9 @@ Q_SIGNALS:
     void updateChecked(int index, const std::optional<VideoDetailModel> &video);
 
 private:
+    bool m_isManage = false;
+    int m_currentTab = 0;
+    VideoSelection m_selection;
     QCoro::Task<void> checkOne(VideoDetailModel video, int pass);
     int indexOf(const VideoDetailModel &video) const;
     void setCounts(int fail, int update);

@@ -146,6 +146,40 @@ TEST_F(FavoriteTest, LateAnswersNeitherLandOnAnotherVideoNorCountInANewerPass) {
     EXPECT_EQ(c->failCount(), 0);
 }
 
+TEST_F(FavoriteTest, SelectionModeSelectAllAndDelete) {
+    auto *c = restart();
+    for (const char *id : {"1", "2", "3"}) c->add(video(QString::fromLatin1(id), vod(QStringLiteral("a"))));
+    // [3, 2, 1]
+    c->toggleManage();
+    EXPECT_TRUE(c->isManage());
+    c->toggleSelected(0);
+    c->toggleSelected(2);
+    EXPECT_TRUE(c->isSelected(0));
+    EXPECT_FALSE(c->isSelected(1));
+    EXPECT_FALSE(c->isSelectedAll());
+    // Leaving selection mode clears the selection; entering again starts with none.
+    c->toggleManage();
+    c->toggleManage();
+    EXPECT_EQ(c->selectedCount(), 0);
+    // Select all ticks the box; tapping it again clears.
+    c->toggleSelectAll();
+    EXPECT_TRUE(c->isSelectedAll());
+    c->toggleSelectAll();
+    EXPECT_EQ(c->selectedCount(), 0);
+    // Deleting the selection: the others stay, the pass counts as complete.
+    c->toggleSelected(0);
+    c->toggleSelected(2);
+    c->removeSelected();
+    EXPECT_EQ(ids(c->favoriteList()), QStringList{"2@演示a"});
+    EXPECT_EQ(FStrorage::favoriteBox().length(), 1);
+    EXPECT_TRUE(c->isCheckComplete());
+    EXPECT_EQ(c->updateCount(), 1);
+    c->toggleSelectAll();
+    c->removeSelected();
+    EXPECT_EQ(c->count(), 0);
+    EXPECT_TRUE(c->isSelectedAll()); // nothing left, nothing selected
+}
+
 class HistoryTest : public StoreTest {
 protected:
     BrowserHistoryController *restart() {
@@ -186,6 +220,13 @@ TEST_F(HistoryTest, StampedVisitsOneEntryPerVideoAndTheSwitch) {
     h->addHistory(video(QStringLiteral("3"), vod(QStringLiteral("c"))));
     h->addHistory(b);
     EXPECT_EQ(ids(restart()->browseHistoryList()), (QStringList{"1@演示a", "2@演示a"}));
+
+    // The history's selection deletes its entries and their records.
+    h = restart();
+    h->toggleManage();
+    h->toggleSelected(1);
+    h->removeSelected();
+    EXPECT_EQ(ids(restart()->browseHistoryList()), QStringList{"1@演示a"});
 }
 
 } // namespace
