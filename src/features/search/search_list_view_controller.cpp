@@ -26,6 +26,63 @@ QString SearchListViewController::statusLine() const {
     return line;
 }
 
+QVariantList SearchListViewController::sections() const {
+    QVariantList out;
+    for (const VideoHostSource &s : m_resultSources) {
+        const SearchListConfigModel *c = config(s.api);
+        out.append(QVariantMap{{QStringLiteral("api"), s.api},
+                               {QStringLiteral("name"), s.name.value_or(QString())},
+                               {QStringLiteral("totalText"), c ? c->totalText : QString()}});
+    }
+    return out;
+}
+
+QVariantList SearchListViewController::statusRows() const {
+    QVariantList out;
+    for (const SearchSourceStatus &s : m_statuses) {
+        QString state;
+        switch (s.state) {
+        case SearchSourceStatus::State::waiting: state = QStringLiteral("等待中"); break;
+        case SearchSourceStatus::State::found: state = QStringLiteral("%1 条结果").arg(s.results); break;
+        case SearchSourceStatus::State::empty: state = QStringLiteral("没有结果"); break;
+        case SearchSourceStatus::State::failed: state = QStringLiteral("失败：") + s.reason; break;
+        }
+        out.append(QVariantMap{{QStringLiteral("name"), s.source.name.value_or(s.source.api)},
+                               {QStringLiteral("state"), state},
+                               {QStringLiteral("ms"), s.ms}});
+    }
+    return out;
+}
+
+VideoListModel *SearchListViewController::rowModel(const QString &api) {
+    auto &row = m_rows[api];
+    if (!row) {
+        row = std::make_shared<VideoListModel>();
+        if (const SearchListConfigModel *c = config(api)) row->replace(c->videoList);
+    }
+    return row.get();
+}
+
+bool SearchListViewController::canLoadMore(const QString &api) const {
+    const SearchListConfigModel *c = config(api);
+    return c && c->canLoadMore && !c->busy;
+}
+
+VideoHostSource SearchListViewController::sourceOf(const QString &api) const {
+    for (const VideoHostSource &s : m_resultSources)
+        if (s.api == api) return s;
+    return {};
+}
+
+void SearchListViewController::refreshRow(const QString &api) {
+    const SearchListConfigModel *c = config(api);
+    if (c && !c->busy) spawn(getOneSourceData(sourceOf(api), true));
+}
+
+void SearchListViewController::loadMoreRow(const QString &api) {
+    if (canLoadMore(api)) spawn(getOneSourceData(sourceOf(api), false));
+}
+
 void SearchListViewController::getData() {
     m_clock.start();
     m_statuses.clear();
@@ -70,14 +127,23 @@ QCoro::Task<void> SearchListViewController::getOneSourceData(VideoHostSource sou
         if (!data.list.isEmpty()) {
             QList<VideoDetailModel> list = data.list;
             for (VideoDetailModel &v : list) v.host = source;
-            if (now.videoList.isEmpty()) {
+            const bool first = now.videoList.isEmpty();
+            auto row = self->m_rows.value(source.api);
+            if (page == 1) {
+                now.videoList = list;
+                if (row) row->replace(list);
+            } else {
+                now.videoList.append(list);
+                if (row) row->append(list);
+            }
+            // The section appears once its row holds the videos.
+            if (first) {
                 self->m_resultSources.append(source);
                 Q_EMIT self->resultSourcesChanged();
             }
-            if (page == 1) now.videoList = std::move(list);
-            else now.videoList.append(list);
         }
         now.canLoadMore = data.list.size() >= pageSize;
     }
     Q_EMIT self->configChanged(source.api);
+    Q_EMIT self->sectionsChanged();
 }

@@ -9,11 +9,15 @@
 
 #include "catalogue/video_detail_model.h"
 #include "core/runtime/controller.h"
+#include "features/common_view/video_list_model.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QVariantList>
+
+#include <memory>
 
 struct SearchListConfigModel {
     int page = 0;
@@ -35,6 +39,8 @@ struct SearchSourceStatus {
 class SearchListViewController : public FController {
     Q_OBJECT
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY statusChanged)
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
+    Q_PROPERTY(QVariantList statusRows READ statusRows NOTIFY statusChanged)
 public:
     static constexpr int pageSize = 20;
 
@@ -49,6 +55,18 @@ public:
     // "" before the search starts.
     QString statusLine() const;
 
+    // The sections for the view, in order: {"api", "name", "totalText"} each.
+    QVariantList sections() const;
+    // Every searched source for the status panel: {"name", "state", "ms"} with the state as text
+    // ("等待中", "N 条结果", "没有结果", "失败：reason").
+    QVariantList statusRows() const;
+    // The row of one source (its videos so far), owned by this controller.
+    Q_INVOKABLE VideoListModel *rowModel(const QString &api);
+    Q_INVOKABLE bool canLoadMore(const QString &api) const;
+    // Pull to refresh (page 1) and the row's end (next page), unless a page of it is under way.
+    Q_INVOKABLE void refreshRow(const QString &api);
+    Q_INVOKABLE void loadMoreRow(const QString &api);
+
     void onInit() override { getData(); }
     void getData();
     QCoro::Task<void> getOneSourceData(VideoHostSource source, bool isRefresh);
@@ -57,6 +75,7 @@ Q_SIGNALS:
     void resultSourcesChanged();
     void configChanged(const QString &api);
     void statusChanged();
+    void sectionsChanged();
 
 private:
     void noteFirstAnswer(const QString &api, bool ok, int results, const QString &reason);
@@ -66,4 +85,6 @@ private:
     QHash<QString, SearchListConfigModel> m_configMap;
     QList<SearchSourceStatus> m_statuses;
     QElapsedTimer m_clock;
+    QHash<QString, std::shared_ptr<VideoListModel>> m_rows;
+    VideoHostSource sourceOf(const QString &api) const;
 };

@@ -101,6 +101,11 @@ TEST_F(SearchTest, SectionsInAnswerOrderWithTotalsStatusAndPaging) {
     EXPECT_EQ(fast->totalText, QStringLiteral("(%1)").arg(fast->videoList.size()));
     for (const auto &v : fast->videoList) EXPECT_EQ(v.host.api, vod("delay50-2"));
     EXPECT_EQ(c->statusLine(), QStringLiteral("5/5 个源已响应 · 3 个有结果 · 2 个失败"));
+    QStringList panel;
+    for (const QVariant &r : c->statusRows()) panel << r.toMap().value("name").toString() + u':' + r.toMap().value("state").toString().section(u'：', 0, 0);
+    EXPECT_EQ(panel, (QStringList{"慢:" + QString::number(c->config(vod("delay400-1"))->videoList.size()) + " 条结果",
+                                  "快:" + QString::number(fast->videoList.size()) + " 条结果",
+                                  "中:" + QString::number(c->config(vod("delay200-3"))->videoList.size()) + " 条结果", "死:失败", "空:失败"}));
     for (const SearchSourceStatus &s : c->statuses()) {
         if (s.source.name == QStringLiteral("死") || s.source.name == QStringLiteral("空")) {
             EXPECT_EQ(s.state, SearchSourceStatus::State::failed);
@@ -126,6 +131,12 @@ TEST_F(SearchTest, RowsPageOnTheirOwnAndRefreshInPlace) {
     ASSERT_EQ(names(c->resultSources()).size(), 2);
     const QStringList order = names(c->resultSources());
     auto next = [&](bool refresh) { QCoro::waitFor(c->getOneSourceData(plain("分页", api), refresh)); };
+    // The view's row follows the record.
+    VideoListModel *row = c->rowModel(api);
+    EXPECT_EQ(row->count(), 20);
+    const QVariantMap section = c->sections().at(order.indexOf(QStringLiteral("分页"))).toMap();
+    EXPECT_EQ(section.value("totalText").toString(), QStringLiteral("(59)"));
+    EXPECT_EQ(section.value("name").toString(), QStringLiteral("分页"));
     // Pages of 20 keep load-more open, a page of 19 ends it.
     EXPECT_EQ(c->config(api)->videoList.size(), 20);
     EXPECT_TRUE(c->config(api)->canLoadMore);
@@ -137,10 +148,13 @@ TEST_F(SearchTest, RowsPageOnTheirOwnAndRefreshInPlace) {
     EXPECT_EQ(c->config(api)->videoList.size(), 59);
     EXPECT_FALSE(c->config(api)->canLoadMore);
     EXPECT_EQ(c->config(api)->videoList.last().vod_id, QStringLiteral("p3-18"));
+    EXPECT_EQ(row->count(), 59);
+    EXPECT_FALSE(c->canLoadMore(api));
     // Pulling the row reloads page 1 in its place.
     next(true);
     EXPECT_EQ(c->config(api)->videoList.size(), 20);
     EXPECT_EQ(c->config(api)->videoList.first().vod_id, QStringLiteral("p1-0"));
+    EXPECT_EQ(row->count(), 20);
     EXPECT_TRUE(c->config(api)->canLoadMore);
     EXPECT_EQ(names(c->resultSources()), order);
 }
