@@ -26,6 +26,7 @@ QtObject {
     readonly property var built: ({
         "HomeView": "MivoApp",
         "ClassMainView": "MivoClassMain",
+        "SearchMainView": "MivoSearch",
         "PlayUrlView": "MivoApp",
         "FullscreenPlayerView": "Mivo"
     })

@@ -55,12 +55,12 @@ QVariantList SearchListViewController::statusRows() const {
 }
 
 VideoListModel *SearchListViewController::rowModel(const QString &api) {
-    auto &row = m_rows[api];
+    VideoListModel *&row = m_rows[api];
     if (!row) {
-        row = std::make_shared<VideoListModel>();
+        row = new VideoListModel(this);
         if (const SearchListConfigModel *c = config(api)) row->replace(c->videoList);
     }
-    return row.get();
+    return row;
 }
 
 bool SearchListViewController::canLoadMore(const QString &api) const {
@@ -128,7 +128,7 @@ QCoro::Task<void> SearchListViewController::getOneSourceData(VideoHostSource sou
             QList<VideoDetailModel> list = data.list;
             for (VideoDetailModel &v : list) v.host = source;
             const bool first = now.videoList.isEmpty();
-            auto row = self->m_rows.value(source.api);
+            VideoListModel *row = self->m_rows.value(source.api);
             if (page == 1) {
                 now.videoList = list;
                 if (row) row->replace(list);

@@ -17,7 +17,6 @@
 #include <QList>
 #include <QVariantList>
 
-#include <memory>
 
 struct SearchListConfigModel {
     int page = 0;
@@ -85,6 +84,6 @@ private:
     QHash<QString, SearchListConfigModel> m_configMap;
     QList<SearchSourceStatus> m_statuses;
     QElapsedTimer m_clock;
-    QHash<QString, std::shared_ptr<VideoListModel>> m_rows;
+    QHash<QString, VideoListModel *> m_rows; // children of this controller (QML never owns them)
     VideoHostSource sourceOf(const QString &api) const;
 };

@@ -40,15 +40,18 @@ void SearchMainController::setSuggestions(const QStringList &list) {
 
 void SearchMainController::setSearchWord(const QString &word) {
     if (word == m_searchWord) return;
+    // The previous word's results go before anyone hears of the new word, so a view that shows
+    // results for it never gets the old ones (nor has its new ones deleted under it).
+    if (!word.isEmpty()) deleteController();
     m_searchWord = word;
-    Q_EMIT searchWordChanged();
     setShowSuggest(false);
-    if (word.isEmpty()) return;
-    deleteController();
-    QStringList list = m_historyList;
-    list.removeAll(word);
-    list.prepend(word);
-    setHistory(list);
+    if (!word.isEmpty()) {
+        QStringList list = m_historyList;
+        list.removeAll(word);
+        list.prepend(word);
+        setHistory(list);
+    }
+    Q_EMIT searchWordChanged();
 }
 
 void SearchMainController::textEdited(const QString &text) {

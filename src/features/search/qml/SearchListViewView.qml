@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Layouts
+import MivoCore
+import Mivo
+import MivoSearch
+import MivoCommonView
+
+// The results of one word: a quiet line with the state of the searched sources (it opens a panel
+// listing each of them), then one section per source that found something, in the order of their
+// first answers: the source's name and total, and a row of cards that loads more at its end.
+FocusScope {
+    id: root
+    objectName: "searchListView"
+    property string searchWord: ""
+    readonly property var controller: searchWord !== "" ? SearchScreens.results(searchWord) : null
+
+    function focusFirst() { statusLine.forceActiveFocus() }
+
+    Component {
+        id: statusPanel
+        Column {
+            objectName: "sourceStatusPanel"
+            width: 420
+            padding: 16
+            spacing: 6
+            Repeater {
+                model: root.controller ? root.controller.statusRows : []
+                delegate: RowLayout {
+                    required property var modelData
+                    required property int index
+                    objectName: "sourceStatus_" + index
+                    width: 388
+                    spacing: 8
+                    FText { Layout.preferredWidth: 110; text: modelData.name; maxLines: 1 }
+                    FText {
+                        Layout.fillWidth: true
+                        text: modelData.state
+                        color: modelData.state.startsWith("失败") ? Theme.error : Theme.onSurfaceVariant
+                        maxLines: 1
+                    }
+                    FText { Layout.preferredWidth: 64; text: modelData.ms >= 0 ? modelData.ms + " ms" : ""; color: Theme.onSurfaceVariant; alignment: Text.AlignRight }
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        FButton {
+            id: statusLine
+            objectName: "sourceStatus"
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            boxHeight: 28
+            radius: 6
+            focus: true
+            KeyNavigation.down: sections
+            onTapped: Toast.showCommonPresent(statusPanel, { leftTitle: "各源搜索状态" })
+            FText {
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.controller ? root.controller.statusLine : ""
+                fontSize: 12
+                color: Theme.onSurfaceVariant
+            }
+        }
+        ListView {
+            id: sections
+            objectName: "searchSections"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 8
+            model: root.controller ? root.controller.sections : []
+            keyNavigationEnabled: true
+            Keys.onUpPressed: event => {
+                if (currentIndex > 0) decrementCurrentIndex()
+                else statusLine.forceActiveFocus()
+            }
+            delegate: FocusScope {
+                id: section
+                required property var modelData
+                required property int index
+                objectName: "section_" + index
+                width: sections.width
+                height: 36 + 234
+                focus: ListView.isCurrentItem
+                FText {
+                    objectName: "sectionTitle_" + section.index
+                    x: 12
+                    height: 36
+                    text: section.modelData.name + section.modelData.totalText
+                    fontSize: 18
+                    fontWeight: Font.Bold
+                }
+                ListView {
+                    id: row
+                    objectName: "row_" + section.index
+                    y: 36
+                    width: parent.width
+                    height: 234
+                    orientation: ListView.Horizontal
+                    leftMargin: 8
+                    rightMargin: 8
+                    spacing: 8
+                    clip: true
+                    focus: true
+                    keyNavigationEnabled: true
+                    model: root.controller ? root.controller.rowModel(section.modelData.api) : null
+                    onAtXEndChanged: if (atXEnd && count > 0) root.controller.loadMoreRow(section.modelData.api)
+                    onCurrentIndexChanged: if (currentIndex >= count - 3) root.controller.loadMoreRow(section.modelData.api)
+                    delegate: FocusScope {
+                        id: cell
+                        required property var video
+                        required property int index
+                        width: 120
+                        height: 234
+                        focus: ListView.isCurrentItem
+                        VideoCard {
+                            objectName: "result_" + section.index + "_" + cell.index
+                            width: parent.width
+                            focus: true
+                            video: cell.video
+                            onOpened: Router.push("/video-detail", { video: cell.video })
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,109 @@
+// The search screen driven with the keyboard only, against the demo site: the empty state, typing
+// with suggestions, submitting, results with sections and the source-status line and panel, the
+// history rows, "取消" back to the history. MIVO_SHOT_DIR=dir saves screenshots.
+
+#include "support/demo_site.h"
+#include "support/test_env.h"
+#include "support/ui_support.h"
+
+#include "app/app_loader.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/router.h"
+#include "core/store/f_strorage.h"
+#include "features/search/search_list_view_controller.h"
+#include "features/search/search_main_controller.h"
+#include "features/setting/setting_box.h"
+
+#include <QQmlApplicationEngine>
+#include <QTest>
+
+namespace {
+
+class SearchView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DemoSite::shared().useAsDeployment();
+        env = std::make_unique<TestEnv>();
+        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+    }
+    void start(const QSize &size = {1280, 720}) {
+        engine = std::make_unique<QQmlApplicationEngine>();
+        window = AppLoader::load(*engine);
+        ASSERT_NE(window, nullptr);
+        window->resize(size);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(ui::waitShown(window, "classMainView"));
+        Router::instance()->push(QStringLiteral("/search-main"), {{QStringLiteral("isPush"), true}});
+        ASSERT_TRUE(ui::waitShown(window, "searchMainView"));
+    }
+    void TearDown() override {
+        engine.reset();
+        Router::instance()->clear();
+        env.reset();
+    }
+    void type(const QString &text) {
+        for (const QChar c : text) QTest::keyClick(window, c.toLatin1() ? c.toLatin1() : 'x');
+    }
+    void typeText(const QString &text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(window, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(window, &release);
+    }
+    void shot(const QString &name) { ui::shotIfAsked(window, name, 300); }
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+};
+
+TEST_F(SearchView, TypeSubmitBrowseResultsAndGoBackWithKeysOnly) {
+    start();
+    EXPECT_TRUE(ui::waitShown(window, "noHistory"));
+    EXPECT_EQ(ui::focusName(window), QStringLiteral("searchField"));
+    shot("search_empty");
+
+    // Typing shows suggestions; Return submits the text.
+    typeText(QStringLiteral("长夜"));
+    ASSERT_TRUE(ui::waitShown(window, "suggest_0")) << "no suggestions";
+    shot("search_suggest");
+    ui::key(window, Qt::Key_Return);
+    ASSERT_TRUE(ui::waitShown(window, "section_0", 15000));
+    QQuickItem *status = ui::find(window, "sourceStatus");
+    ASSERT_TRUE(status);
+    auto *controller = getOrPutController<SearchListViewController>();
+    ASSERT_TRUE(waitUntil([&] { return controller->statusLine().startsWith(QStringLiteral("%1/%1").arg(controller->statuses().size())); }, 15000));
+    EXPECT_FALSE(ui::shown(ui::find(window, "suggestList")));
+    EXPECT_TRUE(ui::find(window, "sectionTitle_0")->property("text").toString().contains(u'('));
+    shot("search_results");
+
+    // Down moves from the status line into the first row of cards; right walks the row.
+    ASSERT_TRUE(waitUntil([&] { return ui::focusName(window) == QStringLiteral("sourceStatus"); }, 3000)) << ui::focusName(window).toStdString();
+    ui::key(window, Qt::Key_Down);
+    EXPECT_EQ(ui::focusName(window), QStringLiteral("result_0_0"));
+    ui::key(window, Qt::Key_Right);
+    EXPECT_EQ(ui::focusName(window), QStringLiteral("result_0_1"));
+    // Up returns to the status line, and once more to the field; Return on the line opens the panel
+    // of every searched source.
+    ui::key(window, Qt::Key_Up);
+    EXPECT_EQ(ui::focusName(window), QStringLiteral("sourceStatus"));
+    ui::key(window, Qt::Key_Up);
+    EXPECT_EQ(ui::focusName(window), QStringLiteral("searchField"));
+    ui::key(window, Qt::Key_Down);
+    EXPECT_EQ(ui::focusName(window), QStringLiteral("sourceStatus"));
+    ui::key(window, Qt::Key_Return);
+    ASSERT_TRUE(ui::waitShown(window, "sourceStatusPanel")) << ui::focusName(window).toStdString() << " " << ui::findAll(window, "present_").size();
+    EXPECT_EQ(ui::findAll(window, "sourceStatus_").size(), controller->statuses().size());
+    shot("search_status_panel");
+    ui::key(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !ui::shown(ui::find(window, "sourceStatusPanel")); }));
+
+    // Escape ("取消") goes back to the history, with the suggestions still hidden.
+    ui::key(window, Qt::Key_Escape);
+    ASSERT_TRUE(ui::waitShown(window, "history_0"));
+    EXPECT_FALSE(ui::shown(ui::find(window, "suggestList")));
+    EXPECT_EQ(getOrPutController<SearchMainController>()->historyList(), QStringList{QStringLiteral("长夜")});
+    shot("search_history");
+}
+
+} // namespace
