@@ -14,35 +14,11 @@ FocusScope {
     property string searchWord: ""
     readonly property var controller: searchWord !== "" ? SearchScreens.results(searchWord) : null
 
-    function focusFirst() { statusLine.forceActiveFocus() }
+    // The status line was chosen: the page shows the panel of every searched source (it lives on the
+    // page, so closing the results while the panel closes leaves it nothing to miss).
+    signal statusRequested(var controller)
 
-    Component {
-        id: statusPanel
-        Column {
-            objectName: "sourceStatusPanel"
-            width: 420
-            padding: 16
-            spacing: 6
-            Repeater {
-                model: root.controller ? root.controller.statusRows : []
-                delegate: RowLayout {
-                    required property var modelData
-                    required property int index
-                    objectName: "sourceStatus_" + index
-                    width: 388
-                    spacing: 8
-                    FText { Layout.preferredWidth: 110; text: modelData.name; maxLines: 1 }
-                    FText {
-                        Layout.fillWidth: true
-                        text: modelData.state
-                        color: modelData.state.startsWith("失败") ? Theme.error : Theme.onSurfaceVariant
-                        maxLines: 1
-                    }
-                    FText { Layout.preferredWidth: 64; text: modelData.ms >= 0 ? modelData.ms + " ms" : ""; color: Theme.onSurfaceVariant; alignment: Text.AlignRight }
-                }
-            }
-        }
-    }
+    function focusFirst() { statusLine.forceActiveFocus() }
 
     ColumnLayout {
         anchors.fill: parent
@@ -57,7 +33,7 @@ FocusScope {
             radius: 6
             focus: true
             KeyNavigation.down: sections
-            onTapped: Toast.showCommonPresent(statusPanel, { leftTitle: "各源搜索状态" })
+            onTapped: root.statusRequested(root.controller)
             FText {
                 x: 8
                 anchors.verticalCenter: parent.verticalCenter

@@ -35,6 +35,41 @@ FocusScope {
         }
     }
 
+    // The results whose source states the panel shows (null once they are gone).
+    property var panelController: null
+    function showStatus(controller) {
+        panelController = controller
+        Toast.showCommonPresent(statusPanel, { leftTitle: "各源搜索状态" })
+    }
+    Component {
+        id: statusPanel
+        Column {
+            objectName: "sourceStatusPanel"
+            width: 420
+            padding: 16
+            spacing: 6
+            Repeater {
+                model: root.panelController ? root.panelController.statusRows : []
+                delegate: RowLayout {
+                    required property var modelData
+                    required property int index
+                    objectName: "sourceStatus_" + index
+                    width: 388
+                    spacing: 8
+                    FText { Layout.preferredWidth: 110; text: modelData.name; maxLines: 1 }
+                    FText {
+                        Layout.fillWidth: true
+                        text: modelData.state
+                        color: modelData.state.startsWith("失败") ? Theme.error : Theme.onSurfaceVariant
+                        maxLines: 1
+                    }
+                    FText { Layout.preferredWidth: 64; text: modelData.ms >= 0 ? modelData.ms + " ms" : ""; color: Theme.onSurfaceVariant; alignment: Text.AlignRight }
+                }
+            }
+        }
+    }
+
+
     Component.onCompleted: {
         field.text = controller.searchWord
         field.forceActiveFocus()
@@ -139,7 +174,10 @@ FocusScope {
                 visible: !root.showSuggest && root.controller.searchWord !== ""
                 active: visible
                 focus: visible
-                sourceComponent: SearchListViewView { searchWord: root.controller.searchWord }
+                sourceComponent: SearchListViewView {
+                    searchWord: root.controller.searchWord
+                    onStatusRequested: controller => root.showStatus(controller)
+                }
             }
 
             Flickable {
