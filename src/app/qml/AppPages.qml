@@ -27,6 +27,7 @@ QtObject {
         "HomeView": "MivoApp",
         "ClassMainView": "MivoClassMain",
         "SearchMainView": "MivoSearch",
+        "FavoriteListView": "MivoFavoriteList",
         "PlayUrlView": "MivoApp",
         "FullscreenPlayerView": "Mivo"
     })

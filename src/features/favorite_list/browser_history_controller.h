@@ -4,6 +4,7 @@
 // Nothing is recorded while the setting isSaveBrowserHistory is off. No size limit.
 
 #include "catalogue/video_detail_model.h"
+#include "features/common_view/video_list_model.h"
 #include "features/favorite_list/video_selection.h"
 #include "core/runtime/controller.h"
 
@@ -15,10 +16,14 @@
 class BrowserHistoryController : public FController {
     Q_OBJECT
     Q_PROPERTY(bool isManage READ isManage NOTIFY isManageChanged)
+    Q_PROPERTY(VideoListModel *model READ model CONSTANT)
     Q_PROPERTY(bool isSelectedAll READ isSelectedAll NOTIFY selectionChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(int count READ count NOTIFY browseHistoryListChanged)
 public:
+    BrowserHistoryController() {
+        connect(this, &BrowserHistoryController::browseHistoryListChanged, this, [this] { m_model.replace(m_list); });
+    }
     const QList<VideoDetailModel> &browseHistoryList() const { return m_list; }
     int count() const { return int(m_list.size()); }
 
@@ -37,6 +42,8 @@ public:
 
     // Selection mode: the "管理"/"取消" button switches it and clears the selection.
     bool isManage() const { return m_isManage; }
+    // The list for the grid; follows the list.
+    VideoListModel *model() { return &m_model; }
     Q_INVOKABLE void toggleManage();
     Q_INVOKABLE bool isSelected(int index) const;
     Q_INVOKABLE void toggleSelected(int index);
@@ -55,6 +62,7 @@ Q_SIGNALS:
 
 private:
     bool m_isManage = false;
+    VideoListModel m_model{this};
     VideoSelection m_selection;
     QList<VideoDetailModel> m_list;
 };

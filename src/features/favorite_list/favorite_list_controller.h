@@ -12,6 +12,7 @@
 // request starts would let it overwrite another video, and an old pass would inflate the counts).
 
 #include "catalogue/video_detail_model.h"
+#include "features/common_view/video_list_model.h"
 #include "features/favorite_list/video_selection.h"
 #include "core/net/request_path.h"
 #include "core/runtime/controller.h"
@@ -25,16 +26,20 @@
 class FavoriteListController : public FController {
     Q_OBJECT
     Q_PROPERTY(bool isManage READ isManage NOTIFY isManageChanged)
+    Q_PROPERTY(VideoListModel *model READ model CONSTANT)
     Q_PROPERTY(bool isSelectedAll READ isSelectedAll NOTIFY selectionChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(int failCount READ failCount NOTIFY countsChanged)
+    Q_PROPERTY(bool isCheckComplete READ isCheckComplete NOTIFY countsChanged)
     Q_PROPERTY(int updateCount READ updateCount NOTIFY countsChanged)
     Q_PROPERTY(int count READ count NOTIFY favoriteListChanged)
     Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
 public:
     // `checkOnInit`: start an update pass when the controller starts (the client does; a caller
     // that runs its own pass does not).
-    explicit FavoriteListController(bool checkOnInit = true) : m_checkOnInit(checkOnInit) {}
+    explicit FavoriteListController(bool checkOnInit = true) : m_checkOnInit(checkOnInit) {
+        connect(this, &FavoriteListController::favoriteListChanged, this, [this] { m_model.replace(m_list); });
+    }
 
     const QList<VideoDetailModel> &favoriteList() const { return m_list; }
     int count() const { return int(m_list.size()); }
@@ -66,6 +71,8 @@ public:
 
     // Selection mode: the "管理"/"取消" button switches it and clears the selection.
     bool isManage() const { return m_isManage; }
+    // The list for the grid; follows the list.
+    VideoListModel *model() { return &m_model; }
     Q_INVOKABLE void toggleManage();
     Q_INVOKABLE bool isSelected(int index) const;
     Q_INVOKABLE void toggleSelected(int index);
@@ -92,6 +99,7 @@ Q_SIGNALS:
 
 private:
     bool m_isManage = false;
+    VideoListModel m_model{this};
     int m_currentTab = 0;
     VideoSelection m_selection;
     QCoro::Task<void> checkOne(VideoDetailModel video, int pass);
