@@ -67,7 +67,7 @@ TEST_F(FavoriteView, ProgressTabsSelectionAndDelete) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     getOrPutController<HomeController>()->setTabIndex(1);
     ASSERT_TRUE(ui::waitShown(window, "favoriteListView"));
-    ASSERT_TRUE(ui::waitShown(window, "favorite_1"));
+    ASSERT_TRUE(ui::waitShown(window, "favoriteCard_1"));
     // The pass ends with the refresh button and the cards showing their update dates.
     ASSERT_TRUE(ui::waitShown(window, "updateButton"));
     auto *favorites = getOrPutController<FavoriteListController>();
@@ -78,12 +78,14 @@ TEST_F(FavoriteView, ProgressTabsSelectionAndDelete) {
     ui::click(window, ui::find(window, "manageButton"));
     ASSERT_TRUE(ui::waitShown(window, "selectAll"));
     EXPECT_FALSE(ui::shown(ui::find(window, "updateButton")));
-    ui::click(window, ui::find(window, "favorite_0"));
+    ui::click(window, ui::find(window, "favoriteCard_0"));
     EXPECT_EQ(favorites->selectedCount(), 1);
     shot("favorites_selection");
     ui::click(window, ui::find(window, "selectAll"));
     EXPECT_TRUE(favorites->isSelectedAll());
-    ui::click(window, ui::find(window, "deleteSelected"));
+    // The delete icon as a remote reaches it: focus and select.
+    ui::find(window, "deleteSelected")->forceActiveFocus();
+    ui::key(window, Qt::Key_Return);
     ASSERT_TRUE(ui::waitShown(window, "noFavorites"));
     EXPECT_EQ(FStrorage::favoriteBox().length(), 0);
     ui::click(window, ui::find(window, "manageButton"));
@@ -93,7 +95,7 @@ TEST_F(FavoriteView, ProgressTabsSelectionAndDelete) {
     ui::key(window, Qt::Key_Right);
     EXPECT_EQ(ui::focusName(window), QStringLiteral("favoriteTab_1"));
     ui::key(window, Qt::Key_Return);
-    ASSERT_TRUE(ui::waitShown(window, "history_0"));
+    ASSERT_TRUE(ui::waitShown(window, "historyCard_0"));
     EXPECT_EQ(favorites->currentTab(), 1);
     shot("history");
 }

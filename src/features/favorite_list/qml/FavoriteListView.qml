@@ -47,7 +47,7 @@ FocusScope {
                     color: cell.selected ? Theme.primaryContainer : "transparent"
                 }
                 VideoCard {
-                    objectName: (grid.cellType === 1 ? "favorite_" : "history_") + cell.index
+                    objectName: (grid.cellType === 1 ? "favoriteCard_" : "historyCard_") + cell.index
                     anchors.centerIn: parent
                     width: parent.width - 12
                     focus: true
@@ -60,7 +60,7 @@ FocusScope {
             }
         }
         FText {
-            objectName: grid.cellType === 1 ? "noFavorites" : "noHistory"
+            objectName: grid.cellType === 1 ? "noFavorites" : "noBrowseHistory"
             anchors.centerIn: parent
             visible: grid.count === 0
             text: grid.emptyText
