@@ -2,6 +2,7 @@
 #include "catalogue/failure_toast.h"
 
 #include "core/runtime/deployment.h"
+#include "core/runtime/extension_convert.h"
 #include "core/runtime/error_zone.h"
 #include "core/runtime/errors.h"
 
@@ -74,6 +75,17 @@ QCoro::Task<std::optional<VideoDetailModel>> API::getDetailData(QString vodId, V
     VideoDetailModel video = data->list.first();
     video.host = std::move(source);
     co_return video;
+}
+
+std::optional<QStringList> API::suggestNames(const Json &answer) {
+    if (!answer.is_object()) return std::nullopt;
+    auto list = answer.find("data");
+    if (list == answer.end() || list->is_null()) return QStringList();
+    if (!list->is_array()) return std::nullopt;
+    QStringList names;
+    for (const Json &item : *list)
+        if (item.is_object()) names << toStringX(item.contains("name") ? item["name"] : Json());
+    return names;
 }
 
 QCoro::Task<HttpResult> API::getSuggestData(QString text) {

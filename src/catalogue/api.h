@@ -37,6 +37,9 @@ public:
                                                                       std::optional<HttpOptions> options = {});
     // The suggestion service's answer for the typed text, unchanged.
     static QCoro::Task<HttpResult> getSuggestData(QString text);
+    // The names of a suggestion answer ({"data": [{"name": ...}]}, "data" absent or null giving
+    // none); nullopt for any other shape.
+    static std::optional<QStringList> suggestNames(const Json &answer);
 
 private:
     // ---- script sources: implemented in api_script.cpp over the source's WebApiController ----

@@ -70,15 +70,10 @@ QCoro::Task<int> suggest(CliArgs &args) {
     const HttpResult result = co_await API::getSuggestData(text);
     if (!result.ok()) throw toasts.failure(QStringLiteral("could not load suggestions for \"%1\"").arg(text));
     // The names of the answer's "data" list, as the search screen shows them.
-    const Json &data = result.response->data;
+    const std::optional<QStringList> list = API::suggestNames(result.response->data);
+    if (!list) throw CliError(QStringLiteral("the suggestion service answered something other than {\"data\": [...]}"));
     Json names = Json::array();
-    auto list = data.is_object() ? data.find("data") : data.end();
-    if (data.is_object() && list != data.end() && list->is_array()) {
-        for (const Json &item : *list)
-            if (item.is_object()) names.push_back(json::str(toStringX(item.contains("name") ? item["name"] : Json())));
-    } else if (!(data.is_object() && (list == data.end() || list->is_null()))) {
-        throw CliError(QStringLiteral("the suggestion service answered something other than {\"data\": [...]}"));
-    }
+    for (const QString &name : *list) names.push_back(json::str(name));
     cli::print(names);
     co_return 0;
 }

@@ -39,30 +39,3 @@ void BrowserHistoryController::removeHistory(const VideoDetailModel &video) {
 void BrowserHistoryController::removeList(const QList<VideoDetailModel> &videos) {
     for (const VideoDetailModel &v : videos) removeHistory(v);
 }
-
-void BrowserHistoryController::toggleManage() {
-    m_isManage = !m_isManage;
-    m_selection.clear();
-    Q_EMIT isManageChanged();
-    Q_EMIT selectionChanged();
-}
-
-bool BrowserHistoryController::isSelected(int index) const { return index >= 0 && index < m_list.size() && m_selection.contains(m_list[index]); }
-
-void BrowserHistoryController::toggleSelected(int index) {
-    if (index < 0 || index >= m_list.size()) return;
-    m_selection.toggle(m_list[index]);
-    Q_EMIT selectionChanged();
-}
-
-void BrowserHistoryController::toggleSelectAll() {
-    if (isSelectedAll()) m_selection.clear();
-    else m_selection.selectAll(m_list);
-    Q_EMIT selectionChanged();
-}
-
-void BrowserHistoryController::removeSelected() {
-    removeList(m_selection.of(m_list));
-    m_selection.clear();
-    Q_EMIT selectionChanged();
-}

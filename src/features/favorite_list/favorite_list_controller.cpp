@@ -123,33 +123,6 @@ QCoro::Task<void> FavoriteListController::checkOne(VideoDetailModel video, int p
     Q_EMIT self->updateChecked(i, fresh);
 }
 
-void FavoriteListController::toggleManage() {
-    m_isManage = !m_isManage;
-    m_selection.clear();
-    Q_EMIT isManageChanged();
-    Q_EMIT selectionChanged();
-}
-
-bool FavoriteListController::isSelected(int index) const { return index >= 0 && index < m_list.size() && m_selection.contains(m_list[index]); }
-
-void FavoriteListController::toggleSelected(int index) {
-    if (index < 0 || index >= m_list.size()) return;
-    m_selection.toggle(m_list[index]);
-    Q_EMIT selectionChanged();
-}
-
-void FavoriteListController::toggleSelectAll() {
-    if (isSelectedAll()) m_selection.clear();
-    else m_selection.selectAll(m_list);
-    Q_EMIT selectionChanged();
-}
-
-void FavoriteListController::removeSelected() {
-    removeList(m_selection.of(m_list));
-    m_selection.clear();
-    Q_EMIT selectionChanged();
-}
-
 void FavoriteListController::setCurrentTab(int tab) {
     if (tab == m_currentTab) return;
     m_currentTab = tab;

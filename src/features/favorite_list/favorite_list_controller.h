@@ -12,10 +12,8 @@
 // request starts would let it overwrite another video, and an old pass would inflate the counts).
 
 #include "catalogue/video_detail_model.h"
-#include "features/common_view/video_list_model.h"
 #include "features/favorite_list/video_selection.h"
 #include "core/net/request_path.h"
-#include "core/runtime/controller.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -23,12 +21,8 @@
 
 #include <optional>
 
-class FavoriteListController : public FController {
+class FavoriteListController : public VideoSelectionController {
     Q_OBJECT
-    Q_PROPERTY(bool isManage READ isManage NOTIFY isManageChanged)
-    Q_PROPERTY(VideoListModel *model READ model CONSTANT)
-    Q_PROPERTY(bool isSelectedAll READ isSelectedAll NOTIFY selectionChanged)
-    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(int failCount READ failCount NOTIFY countsChanged)
     Q_PROPERTY(bool isCheckComplete READ isCheckComplete NOTIFY countsChanged)
     Q_PROPERTY(int updateCount READ updateCount NOTIFY countsChanged)
@@ -38,7 +32,7 @@ public:
     // `checkOnInit`: start an update pass when the controller starts (the client does; a caller
     // that runs its own pass does not).
     explicit FavoriteListController(bool checkOnInit = true) : m_checkOnInit(checkOnInit) {
-        connect(this, &FavoriteListController::favoriteListChanged, this, [this] { m_model.replace(m_list); });
+        connect(this, &FavoriteListController::favoriteListChanged, this, [this] { listChanged(); });
     }
 
     const QList<VideoDetailModel> &favoriteList() const { return m_list; }
@@ -62,46 +56,30 @@ public:
     // Removes the first entry that is the same video and its record; nothing when there is none.
     void remove(const VideoDetailModel &video);
     // Removes every listed video; the update pass then counts as complete.
-    void removeList(const QList<VideoDetailModel> &videos);
+    void removeList(const QList<VideoDetailModel> &videos) override;
     void readAll();
     // Starts a new pass of update checks (see the class comment).
     void checkUpdate();
 
     void onInit() override;
 
-    // Selection mode: the "管理"/"取消" button switches it and clears the selection.
-    bool isManage() const { return m_isManage; }
-    // The list for the grid; follows the list.
-    VideoListModel *model() { return &m_model; }
-    Q_INVOKABLE void toggleManage();
-    Q_INVOKABLE bool isSelected(int index) const;
-    Q_INVOKABLE void toggleSelected(int index);
-    // True when every entry is selected (also for no entries, as the count of both is 0).
-    bool isSelectedAll() const { return m_selection.size() == int(m_list.size()); }
-    int selectedCount() const { return m_selection.size(); }
-    // The select-all box: clears the selection when all are selected, else selects all.
-    Q_INVOKABLE void toggleSelectAll();
-    // The delete icon: removes every selected entry.
-    Q_INVOKABLE void removeSelected();
     // The tab the favourites screen shows: 0 favourites, 1 history.
     int currentTab() const { return m_currentTab; }
     void setCurrentTab(int tab);
 
 Q_SIGNALS:
-    void isManageChanged();
     void currentTabChanged();
-    void selectionChanged();
     void favoriteListChanged();
     void countsChanged();
     // One answer of the newest pass: the entry's index in the list at the moment it arrived, and
     // the refreshed record (none when the check failed).
     void updateChecked(int index, const std::optional<VideoDetailModel> &video);
 
+protected:
+    const QList<VideoDetailModel> &entries() const override { return m_list; }
+
 private:
-    bool m_isManage = false;
-    VideoListModel m_model{this};
     int m_currentTab = 0;
-    VideoSelection m_selection;
     QCoro::Task<void> checkOne(VideoDetailModel video, int pass);
     int indexOf(const VideoDetailModel &video) const;
     void setCounts(int fail, int update);

@@ -93,17 +93,9 @@ QCoro::Task<void> SearchMainController::getSuggest(QString text) {
         co_return; // silent: the suggestions shown stay
     }
     if (!self || !result.ok()) co_return;
-    const Json &data = result.response->data;
-    if (!data.is_object()) co_return;
-    auto list = data.find("data");
-    QStringList names;
-    if (list != data.end() && list->is_array()) {
-        for (const Json &item : *list)
-            if (item.is_object()) names << toStringX(item.contains("name") ? item["name"] : Json());
-    } else if (list != data.end() && !list->is_null()) {
-        co_return; // not the expected shape
-    }
-    self->setSuggestions(names);
+    const std::optional<QStringList> names = API::suggestNames(result.response->data);
+    if (!names) co_return; // not the expected shape
+    self->setSuggestions(*names);
 }
 
 void SearchMainController::deleteController() {
