@@ -88,7 +88,7 @@ std::optional<QStringList> API::suggestNames(const Json &answer) {
     return names;
 }
 
-QCoro::Task<HttpResult> API::getSuggestData(QString text) {
+QCoro::Task<HttpResult> API::getSuggestData(QString text, bool isShowErrorToast) {
     const HttpQuery query{{QStringLiteral("key"), text}};
-    co_return withFailureToast(co_await Http::share().get(Deployment::current().suggestUrl, true, std::nullopt, query));
+    co_return withFailureToast(co_await Http::share().get(Deployment::current().suggestUrl, isShowErrorToast, std::nullopt, query));
 }

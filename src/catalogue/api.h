@@ -36,7 +36,7 @@ public:
                                                                       bool isShowErrorToast = true,
                                                                       std::optional<HttpOptions> options = {});
     // The suggestion service's answer for the typed text, unchanged.
-    static QCoro::Task<HttpResult> getSuggestData(QString text);
+    static QCoro::Task<HttpResult> getSuggestData(QString text, bool isShowErrorToast = true);
     // The names of a suggestion answer ({"data": [{"name": ...}]}, "data" absent or null giving
     // none); nullopt for any other shape.
     static std::optional<QStringList> suggestNames(const Json &answer);

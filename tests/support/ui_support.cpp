@@ -65,11 +65,19 @@ QString focusName(QQuickWindow *window) {
 
 bool saveShot(QQuickWindow *window, const QString &path) { return window->grabWindow().save(path); }
 
+QSize windowSize() {
+    const QStringList parts = qEnvironmentVariable("MIVO_UI_SIZE").split(u'x');
+    const int w = parts.value(0).toInt(), h = parts.value(1).toInt();
+    return parts.size() == 2 && w > 0 && h > 0 ? QSize(w, h) : QSize(1280, 720);
+}
+
 void shotIfAsked(QQuickWindow *window, const QString &name, int settleMs) {
     const QString dir = qEnvironmentVariable("MIVO_SHOT_DIR");
     if (dir.isEmpty()) return;
     if (settleMs > 0) QTest::qWait(settleMs);
-    saveShot(window, dir + "/" + name + ".png");
+    const QSize size = window->size();
+    const QString suffix = size == QSize(1280, 720) ? QString() : QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+    saveShot(window, dir + "/" + name + suffix + ".png");
 }
 
 QQuickItem *waitShown(QQuickWindow *window, const QString &objectName, int ms) {

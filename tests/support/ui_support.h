@@ -15,7 +15,11 @@ void click(QQuickWindow *window, QQuickItem *item);
 // The objectName of the item with the active focus, or of its nearest named ancestor.
 QString focusName(QQuickWindow *window);
 bool saveShot(QQuickWindow *window, const QString &path);
-// With MIVO_SHOT_DIR set: waits settleMs, then saves the window as DIR/NAME.png.
+// The size a screen test opens its window at: MIVO_UI_SIZE=WxH (for example 420x860 for a phone's
+// portrait), else 1280x720.
+QSize windowSize();
+// With MIVO_SHOT_DIR set: waits settleMs, then saves the window as DIR/NAME.png (NAME_WxH.png when
+// the window is not 1280x720).
 void shotIfAsked(QQuickWindow *window, const QString &name, int settleMs = 0);
 // The item with that objectName once it is shown, or nullptr after ms.
 QQuickItem *waitShown(QQuickWindow *window, const QString &objectName, int ms = 8000);

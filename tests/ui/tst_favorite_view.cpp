@@ -35,6 +35,11 @@ protected:
         env.reset();
     }
     void shot(const QString &name) { ui::shotIfAsked(window, name, 300); }
+    // Presses `key` until the item named `name` has the focus (at most a few presses).
+    bool reach(const char *name, int key) {
+        for (int i = 0; i < 6 && ui::focusName(window) != QLatin1String(name); ++i) ui::key(window, key);
+        return ui::focusName(window) == QLatin1String(name);
+    }
 
     std::unique_ptr<TestEnv> env;
     std::unique_ptr<QQmlApplicationEngine> engine;
@@ -51,9 +56,13 @@ TEST_F(FavoriteView, ProgressTabsSelectionAndDelete) {
     {
         FavoriteListController seed(false);
         seed.readAll();
-        for (int i = 0; i < 2; ++i) {
+        // The oldest favourite lives on the slow source: its check is still out after the others.
+        VideoHostSource slow = a;
+        slow.name = QStringLiteral("慢速源");
+        slow.api = DemoSite::shared().url(QStringLiteral("/vod/slow/api.php/provide/vod"));
+        for (int i = 2; i >= 0; --i) {
             VideoDetailModel v = page->list[i];
-            v.host = a;
+            v.host = i == 2 ? slow : a;
             seed.add(v);
         }
         BrowserHistoryController history;
@@ -63,32 +72,56 @@ TEST_F(FavoriteView, ProgressTabsSelectionAndDelete) {
     engine = std::make_unique<QQmlApplicationEngine>();
     window = AppLoader::load(*engine);
     ASSERT_NE(window, nullptr);
-    window->resize(1280, 720);
+    window->resize(ui::windowSize());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     getOrPutController<HomeController>()->setTabIndex(1);
     ASSERT_TRUE(ui::waitShown(window, "favoriteListView"));
-    ASSERT_TRUE(ui::waitShown(window, "favoriteCard_1"));
-    // The pass ends with the refresh button and the cards showing their update dates.
-    ASSERT_TRUE(ui::waitShown(window, "updateButton"));
+    ASSERT_TRUE(ui::waitShown(window, "favoriteCard_2"));
+    // While the slow source's check is out, the tool is a progress ring filled to the share
+    // updated so far; the pass ends with the refresh button and the update dates on the cards.
     auto *favorites = getOrPutController<FavoriteListController>();
-    EXPECT_EQ(favorites->updateCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return favorites->updateCount() == 2; }));
+    QQuickItem *progress = ui::find(window, "updateProgress");
+    ASSERT_TRUE(ui::shown(progress));
+    EXPECT_FALSE(ui::shown(ui::find(window, "updateButton")));
+    EXPECT_NEAR(progress->property("value").toDouble(), 2.0 / 3.0, 1e-9);
+    shot("favorites_progress");
+    ASSERT_TRUE(ui::waitShown(window, "updateButton", 6000));
+    EXPECT_FALSE(ui::shown(progress));
+    EXPECT_EQ(favorites->updateCount() + favorites->failCount(), 3);
     shot("favorites");
 
-    // Selection mode: select all ticks the box, delete empties the grid.
-    ui::click(window, ui::find(window, "manageButton"));
+    // Selection mode with the remote only: from the tabs to "管理", down into the grid, select
+    // toggles a card, up to select all, then delete.
+    ui::find(window, "favoriteTab_0")->forceActiveFocus();
+    ASSERT_TRUE(reach("manageButton", Qt::Key_Right));
+    ui::key(window, Qt::Key_Return);
     ASSERT_TRUE(ui::waitShown(window, "selectAll"));
     EXPECT_FALSE(ui::shown(ui::find(window, "updateButton")));
-    ui::click(window, ui::find(window, "favoriteCard_0"));
+    ui::key(window, Qt::Key_Down);
+    ASSERT_TRUE(ui::focusName(window).startsWith(QStringLiteral("favoriteCard_"))) << ui::focusName(window).toStdString();
+    ui::key(window, Qt::Key_Return);
     EXPECT_EQ(favorites->selectedCount(), 1);
+    EXPECT_NE(Router::instance()->currentRoute(), QStringLiteral("/video-detail")) << "select in selection mode must not open the video";
+    ui::key(window, Qt::Key_Return);
+    EXPECT_EQ(favorites->selectedCount(), 0);
+    ui::key(window, Qt::Key_Return);
     shot("favorites_selection");
-    ui::click(window, ui::find(window, "selectAll"));
+    ui::key(window, Qt::Key_Up);
+    ASSERT_TRUE(reach("selectAll", Qt::Key_Right) || reach("selectAll", Qt::Key_Left)) << ui::focusName(window).toStdString();
+    ui::key(window, Qt::Key_Return);
     EXPECT_TRUE(favorites->isSelectedAll());
-    // The delete icon as a remote reaches it: focus and select.
-    ui::find(window, "deleteSelected")->forceActiveFocus();
+    ui::key(window, Qt::Key_Return);
+    EXPECT_EQ(favorites->selectedCount(), 0);
+    ui::key(window, Qt::Key_Return);
+    ASSERT_TRUE(reach("deleteSelected", Qt::Key_Left));
     ui::key(window, Qt::Key_Return);
     ASSERT_TRUE(ui::waitShown(window, "noFavorites"));
     EXPECT_EQ(FStrorage::favoriteBox().length(), 0);
-    ui::click(window, ui::find(window, "manageButton"));
+    // "取消" leaves selection mode; entering again starts with nothing selected.
+    ASSERT_TRUE(reach("manageButton", Qt::Key_Right));
+    ui::key(window, Qt::Key_Return);
+    EXPECT_FALSE(favorites->isManage());
 
     // The history tab by keyboard: from the first tab, Right and Return.
     ui::find(window, "favoriteTab_0")->forceActiveFocus();

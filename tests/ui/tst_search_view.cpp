@@ -15,6 +15,7 @@
 #include "features/setting/setting_box.h"
 
 #include <QQmlApplicationEngine>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -26,7 +27,7 @@ protected:
         env = std::make_unique<TestEnv>();
         FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
     }
-    void start(const QSize &size = {1280, 720}) {
+    void start(const QSize &size = ui::windowSize()) {
         engine = std::make_unique<QQmlApplicationEngine>();
         window = AppLoader::load(*engine);
         ASSERT_NE(window, nullptr);
@@ -83,6 +84,21 @@ TEST_F(SearchView, TypeSubmitBrowseResultsAndGoBackWithKeysOnly) {
     EXPECT_EQ(ui::focusName(window), QStringLiteral("result_0_0"));
     ui::key(window, Qt::Key_Right);
     EXPECT_EQ(ui::focusName(window), QStringLiteral("result_0_1"));
+    // Left on the first card is the remote's pull: the row reloads its first page in its place and
+    // keeps the focus.
+    ui::key(window, Qt::Key_Left);
+    EXPECT_EQ(ui::focusName(window), QStringLiteral("result_0_0"));
+    const QString firstApi = controller->resultSources().first().api;
+    QSignalSpy changed(controller, &SearchListViewController::configChanged);
+    const int pageBefore = controller->config(firstApi)->page;
+    ui::key(window, Qt::Key_Left);
+    ASSERT_TRUE(waitUntil([&] { return changed.size() >= 2 && !controller->config(firstApi)->busy; }));
+    EXPECT_EQ(changed.first().first().toString(), firstApi);
+    EXPECT_EQ(controller->config(firstApi)->page, 1);
+    EXPECT_LE(controller->config(firstApi)->page, pageBefore);
+    EXPECT_EQ(controller->resultSources().first().api, firstApi);
+    EXPECT_EQ(ui::focusName(window), QStringLiteral("result_0_0"));
+    ui::key(window, Qt::Key_Right);
     // Up returns to the status line, and once more to the field; Return on the line opens the panel
     // of every searched source.
     ui::key(window, Qt::Key_Up);

@@ -26,15 +26,38 @@ QString SearchListViewController::statusLine() const {
     return line;
 }
 
-QVariantList SearchListViewController::sections() const {
-    QVariantList out;
-    for (const VideoHostSource &s : m_resultSources) {
-        const SearchListConfigModel *c = config(s.api);
-        out.append(QVariantMap{{QStringLiteral("api"), s.api},
-                               {QStringLiteral("name"), s.name.value_or(QString())},
-                               {QStringLiteral("totalText"), c ? c->totalText : QString()}});
+QVariant SearchSectionModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_sections.size()) return {};
+    const Section &s = m_sections[index.row()];
+    switch (role) {
+    case ApiRole: return s.api;
+    case NameRole: return s.name;
+    case TotalTextRole: return s.totalText;
+    case RefreshingRole: return s.refreshing;
+    default: return {};
     }
-    return out;
+}
+
+QHash<int, QByteArray> SearchSectionModel::roleNames() const {
+    return {{ApiRole, "api"}, {NameRole, "name"}, {TotalTextRole, "totalText"}, {RefreshingRole, "refreshing"}};
+}
+
+void SearchSectionModel::append(Section section) {
+    beginInsertRows({}, int(m_sections.size()), int(m_sections.size()));
+    m_sections.append(std::move(section));
+    endInsertRows();
+}
+
+void SearchSectionModel::update(const QString &api, const QString &totalText, bool refreshing) {
+    for (int i = 0; i < m_sections.size(); ++i) {
+        Section &s = m_sections[i];
+        if (s.api != api) continue;
+        if (s.totalText == totalText && s.refreshing == refreshing) return;
+        s.totalText = totalText;
+        s.refreshing = refreshing;
+        Q_EMIT dataChanged(index(i), index(i), {TotalTextRole, RefreshingRole});
+        return;
+    }
 }
 
 QVariantList SearchListViewController::statusRows() const {
@@ -111,6 +134,7 @@ QCoro::Task<void> SearchListViewController::getOneSourceData(VideoHostSource sou
     const int page = isRefresh ? 1 : record.page + 1;
     record.page = page;
     record.busy = true;
+    m_sections.update(source.api, record.totalText, page == 1);
     Q_EMIT configChanged(source.api);
 
     HttpOptions options;
@@ -139,11 +163,12 @@ QCoro::Task<void> SearchListViewController::getOneSourceData(VideoHostSource sou
             // The section appears once its row holds the videos.
             if (first) {
                 self->m_resultSources.append(source);
+                self->m_sections.append({source.api, source.name.value_or(QString()), now.totalText});
                 Q_EMIT self->resultSourcesChanged();
             }
         }
         now.canLoadMore = data.list.size() >= pageSize;
     }
+    self->m_sections.update(source.api, now.totalText, false);
     Q_EMIT self->configChanged(source.api);
-    Q_EMIT self->sectionsChanged();
 }

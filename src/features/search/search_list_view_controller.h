@@ -11,10 +11,12 @@
 #include "core/runtime/controller.h"
 #include "features/common_view/video_list_model.h"
 
+#include <QAbstractListModel>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QQmlEngine>
 #include <QVariantList>
 
 
@@ -35,10 +37,40 @@ struct SearchSourceStatus {
     qint64 ms = -1;   // time of the first answer
 };
 
+// The sections of the result view, one per source that found something, in the order of their
+// first non-empty answers. Rows are only appended and updated in place, so a late answer never
+// rebuilds the sections already on screen (their scroll position and the focus stay).
+class SearchSectionModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by a search controller")
+public:
+    enum Role { ApiRole = Qt::UserRole + 1, NameRole, TotalTextRole, RefreshingRole };
+    struct Section {
+        QString api;
+        QString name;
+        QString totalText;
+        bool refreshing = false;
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_sections.size()); }
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const QList<Section> &sections() const { return m_sections; }
+    void append(Section section);
+    // Changes the section of `api` when it has one; the row is redrawn only when something changed.
+    void update(const QString &api, const QString &totalText, bool refreshing);
+
+private:
+    QList<Section> m_sections;
+};
+
 class SearchListViewController : public FController {
     Q_OBJECT
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY statusChanged)
-    Q_PROPERTY(QVariantList sections READ sections NOTIFY sectionsChanged)
+    Q_PROPERTY(SearchSectionModel *sections READ sections CONSTANT)
     Q_PROPERTY(QVariantList statusRows READ statusRows NOTIFY statusChanged)
 public:
     static constexpr int pageSize = 20;
@@ -54,8 +86,9 @@ public:
     // "" before the search starts.
     QString statusLine() const;
 
-    // The sections for the view, in order: {"api", "name", "totalText"} each.
-    QVariantList sections() const;
+    // The sections for the view, in order, with each source's total text and whether its row is
+    // reloading its first page.
+    SearchSectionModel *sections() { return &m_sections; }
     // Every searched source for the status panel: {"name", "state", "ms"} with the state as text
     // ("等待中", "N 条结果", "没有结果", "失败：reason").
     QVariantList statusRows() const;
@@ -74,7 +107,6 @@ Q_SIGNALS:
     void resultSourcesChanged();
     void configChanged(const QString &api);
     void statusChanged();
-    void sectionsChanged();
 
 private:
     void noteFirstAnswer(const QString &api, bool ok, int results, const QString &reason);
@@ -84,6 +116,7 @@ private:
     QHash<QString, SearchListConfigModel> m_configMap;
     QList<SearchSourceStatus> m_statuses;
     QElapsedTimer m_clock;
+    SearchSectionModel m_sections;
     QHash<QString, VideoListModel *> m_rows; // children of this controller (QML never owns them)
     VideoHostSource sourceOf(const QString &api) const;
 };

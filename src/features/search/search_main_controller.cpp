@@ -88,7 +88,9 @@ QCoro::Task<void> SearchMainController::getSuggest(QString text) {
     QPointer<SearchMainController> self(this);
     HttpResult result;
     try {
-        result = co_await API::getSuggestData(text);
+        // Quiet: the field asks on every keystroke, and a failing suggestion service must not toast
+        // once per letter typed.
+        result = co_await API::getSuggestData(text, false);
     } catch (const std::exception &) {
         co_return; // silent: the suggestions shown stay
     }

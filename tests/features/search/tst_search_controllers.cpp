@@ -7,10 +7,14 @@
 #include "support/test_env.h"
 
 #include "core/runtime/controller_registry.h"
+#include "core/runtime/deployment.h"
+#include "core/runtime/toast.h"
 #include "features/home/home_controller.h"
 #include "features/search/search_boxes.h"
 #include "features/search/search_list_view_controller.h"
 #include "features/search/search_main_controller.h"
+
+#include <QSignalSpy>
 
 namespace {
 
@@ -88,6 +92,25 @@ TEST_F(SearchTest, SuggestionsWhileTypingHideOnSubmitAndOnCancel) {
     EXPECT_EQ(m->inputText(), QString());
 }
 
+TEST_F(SearchTest, FailingSuggestionsAreSilentAndKeepTheLastOnes) {
+    auto *m = main();
+    m->textEdited(QStringLiteral("长"));
+    ASSERT_TRUE(waitUntil([m] { return !m->suggestList().isEmpty(); }));
+    const QStringList shown = m->suggestList();
+    // The service now answers 404, then garbage: every keystroke fails.
+    Deployment d = Deployment::current();
+    const Deployment saved = d;
+    Toast::instance()->clearHistory();
+    for (const QString &path : {QStringLiteral("/no-such-suggest"), QStringLiteral("/hostile-json/deep")}) {
+        d.suggestUrl = DemoSite::shared().url(path);
+        Deployment::setCurrent(d);
+        QCoro::waitFor(m->getSuggest(QStringLiteral("长夜")));
+        EXPECT_EQ(m->suggestList(), shown) << path.toStdString();
+    }
+    Deployment::setCurrent(saved);
+    EXPECT_TRUE(Toast::instance()->history().isEmpty());
+}
+
 TEST_F(SearchTest, SectionsInAnswerOrderWithTotalsStatusAndPaging) {
     // Three sources serving the same catalogue answer after 400, 50 and 200 ms; a dead one and one
     // that answers an empty page of HTML fail.
@@ -134,9 +157,14 @@ TEST_F(SearchTest, RowsPageOnTheirOwnAndRefreshInPlace) {
     // The view's row follows the record.
     VideoListModel *row = c->rowModel(api);
     EXPECT_EQ(row->count(), 20);
-    const QVariantMap section = c->sections().at(order.indexOf(QStringLiteral("分页"))).toMap();
-    EXPECT_EQ(section.value("totalText").toString(), QStringLiteral("(59)"));
-    EXPECT_EQ(section.value("name").toString(), QStringLiteral("分页"));
+    const int at = int(order.indexOf(QStringLiteral("分页")));
+    SearchSectionModel *sections = c->sections();
+    ASSERT_EQ(sections->rowCount(), 2);
+    EXPECT_EQ(sections->sections().at(at).totalText, QStringLiteral("(59)"));
+    EXPECT_EQ(sections->sections().at(at).name, QStringLiteral("分页"));
+    // Sections on screen are only ever updated in place.
+    QSignalSpy resets(sections, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(sections, &QAbstractItemModel::rowsRemoved);
     // Pages of 20 keep load-more open, a page of 19 ends it.
     EXPECT_EQ(c->config(api)->videoList.size(), 20);
     EXPECT_TRUE(c->config(api)->canLoadMore);
@@ -157,6 +185,9 @@ TEST_F(SearchTest, RowsPageOnTheirOwnAndRefreshInPlace) {
     EXPECT_EQ(row->count(), 20);
     EXPECT_TRUE(c->config(api)->canLoadMore);
     EXPECT_EQ(names(c->resultSources()), order);
+    EXPECT_EQ(sections->sections().at(at).api, api);
+    EXPECT_FALSE(sections->sections().at(at).refreshing);
+    EXPECT_EQ(resets.size() + removed.size(), 0);
 }
 
 } // namespace

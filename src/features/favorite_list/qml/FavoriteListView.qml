@@ -75,6 +75,12 @@ FocusScope {
             Layout.fillWidth: true
             Layout.margins: 8
             spacing: 4
+            // Down from the tabs and tools goes into the shown grid, not to whatever lies nearest.
+            Keys.onDownPressed: event => {
+                const grid = root.tab === 0 ? favoriteGrid : historyGrid
+                if (grid.count > 0) grid.forceActiveFocus()
+                else event.accepted = false
+            }
             Repeater {
                 model: ["收藏列表", "浏览记录"]
                 delegate: FText {
@@ -99,19 +105,11 @@ FocusScope {
                 icon: "refresh"
                 onTapped: root.favorites.checkUpdate()
             }
-            FButton {
+            CircularProgress {
                 objectName: "updateProgress"
                 visible: root.tab === 0 && !root.favorites.isManage && !root.favorites.isCheckComplete
-                boxWidth: 40
-                boxHeight: 40
-                radius: 20
+                value: root.favorites.count > 0 ? root.favorites.updateCount / root.favorites.count : 0
                 onTapped: root.favorites.checkUpdate()
-                FText {
-                    anchors.centerIn: parent
-                    text: root.favorites.count > 0 ? Math.round(100 * root.favorites.updateCount / root.favorites.count) + "%" : ""
-                    fontSize: 11
-                    color: Theme.primary
-                }
             }
             IconButton {
                 objectName: "deleteSelected"
@@ -140,8 +138,8 @@ FocusScope {
             Layout.fillWidth: true
             Layout.fillHeight: true
             currentIndex: root.tab
-            Grid { objectName: "favoriteGrid"; controller: root.favorites; cellType: 1; emptyText: "没有收藏" }
-            Grid { objectName: "historyGrid"; controller: root.history; cellType: 2; emptyText: "没有浏览记录" }
+            Grid { id: favoriteGrid; objectName: "favoriteGrid"; controller: root.favorites; cellType: 1; emptyText: "没有收藏" }
+            Grid { id: historyGrid; objectName: "historyGrid"; controller: root.history; cellType: 2; emptyText: "没有浏览记录" }
         }
     }
 }

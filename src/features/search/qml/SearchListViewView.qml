@@ -49,7 +49,7 @@ FocusScope {
             Layout.fillHeight: true
             clip: true
             spacing: 8
-            model: root.controller ? root.controller.sections : []
+            model: root.controller ? root.controller.sections : null
             keyNavigationEnabled: true
             Keys.onUpPressed: event => {
                 if (currentIndex > 0) decrementCurrentIndex()
@@ -57,7 +57,10 @@ FocusScope {
             }
             delegate: FocusScope {
                 id: section
-                required property var modelData
+                required property string api
+                required property string name
+                required property string totalText
+                required property bool refreshing
                 required property int index
                 objectName: "section_" + index
                 width: sections.width
@@ -67,13 +70,14 @@ FocusScope {
                     objectName: "sectionTitle_" + section.index
                     x: 12
                     height: 36
-                    text: section.modelData.name + section.modelData.totalText
+                    text: section.name + section.totalText
                     fontSize: 18
                     fontWeight: Font.Bold
                 }
                 ListView {
                     id: row
                     objectName: "row_" + section.index
+                    readonly property real pullThreshold: 64
                     y: 36
                     width: parent.width
                     height: 234
@@ -84,9 +88,24 @@ FocusScope {
                     clip: true
                     focus: true
                     keyNavigationEnabled: true
-                    model: root.controller ? root.controller.rowModel(section.modelData.api) : null
-                    onAtXEndChanged: if (atXEnd && count > 0) root.controller.loadMoreRow(section.modelData.api)
-                    onCurrentIndexChanged: if (currentIndex >= count - 3) root.controller.loadMoreRow(section.modelData.api)
+                    boundsBehavior: Flickable.DragOverBounds
+                    model: root.controller ? root.controller.rowModel(section.api) : null
+                    function refresh() { if (!section.refreshing) root.controller.refreshRow(section.api) }
+                    // Pulling the row to the right past its start reloads its first page; a remote
+                    // does the same with Left on the first card, a keyboard with F5.
+                    onDragEnded: if (horizontalOvershoot < -pullThreshold) refresh()
+                    Keys.onLeftPressed: event => {
+                        if (currentIndex > 0) decrementCurrentIndex()
+                        else refresh()
+                    }
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_F5 || event.key === Qt.Key_Refresh) {
+                            refresh()
+                            event.accepted = true
+                        }
+                    }
+                    onAtXEndChanged: if (atXEnd && count > 0) root.controller.loadMoreRow(section.api)
+                    onCurrentIndexChanged: if (currentIndex >= count - 3) root.controller.loadMoreRow(section.api)
                     delegate: FocusScope {
                         id: cell
                         required property var video
@@ -101,6 +120,23 @@ FocusScope {
                             video: cell.video
                             onOpened: Router.push("/video-detail", { video: cell.video })
                         }
+                    }
+                    // The pull hint while dragging, and a spinner at the row's start while its first
+                    // page reloads.
+                    FText {
+                        parent: row
+                        x: Math.max(0, -row.horizontalOvershoot - width - 8)
+                        y: (row.height - height) / 2
+                        visible: row.horizontalOvershoot < -8 && !section.refreshing
+                        text: row.horizontalOvershoot < -row.pullThreshold ? "松开刷新" : "右拉刷新"
+                        color: Theme.onSurfaceVariant
+                        fontSize: 12
+                    }
+                    LoadingSpinner {
+                        objectName: "rowRefreshing_" + section.index
+                        parent: row
+                        anchors.centerIn: parent
+                        visible: section.refreshing
                     }
                 }
             }

@@ -56,14 +56,15 @@ FocusScope {
                     objectName: "sourceStatus_" + index
                     width: 388
                     spacing: 8
-                    FText { Layout.preferredWidth: 110; text: modelData.name; maxLines: 1 }
+                    FText { Layout.preferredWidth: 110; Layout.alignment: Qt.AlignTop; text: modelData.name; maxLines: 1 }
+                    // A failure's reason wraps: it is what the user opened the panel to read.
                     FText {
                         Layout.fillWidth: true
                         text: modelData.state
                         color: modelData.state.startsWith("失败") ? Theme.error : Theme.onSurfaceVariant
-                        maxLines: 1
+                        maxLines: 3
                     }
-                    FText { Layout.preferredWidth: 64; text: modelData.ms >= 0 ? modelData.ms + " ms" : ""; color: Theme.onSurfaceVariant; alignment: Text.AlignRight }
+                    FText { Layout.preferredWidth: 64; Layout.alignment: Qt.AlignTop; text: modelData.ms >= 0 ? modelData.ms + " ms" : ""; color: Theme.onSurfaceVariant; alignment: Text.AlignRight }
                 }
             }
         }
