@@ -108,13 +108,16 @@ TEST_F(FavoriteView, ProgressTabsSelectionAndDelete) {
     ui::key(window, Qt::Key_Return);
     shot("favorites_selection");
     ui::key(window, Qt::Key_Up);
-    ASSERT_TRUE(reach("selectAll", Qt::Key_Right) || reach("selectAll", Qt::Key_Left)) << ui::focusName(window).toStdString();
+    EXPECT_EQ(ui::focusName(window), QStringLiteral("manageButton"));
+    ui::key(window, Qt::Key_Left);
+    ASSERT_EQ(ui::focusName(window), QStringLiteral("selectAll"));
     ui::key(window, Qt::Key_Return);
     EXPECT_TRUE(favorites->isSelectedAll());
     ui::key(window, Qt::Key_Return);
     EXPECT_EQ(favorites->selectedCount(), 0);
     ui::key(window, Qt::Key_Return);
-    ASSERT_TRUE(reach("deleteSelected", Qt::Key_Left));
+    ui::key(window, Qt::Key_Left);
+    ASSERT_EQ(ui::focusName(window), QStringLiteral("deleteSelected"));
     ui::key(window, Qt::Key_Return);
     ASSERT_TRUE(ui::waitShown(window, "noFavorites"));
     EXPECT_EQ(FStrorage::favoriteBox().length(), 0);

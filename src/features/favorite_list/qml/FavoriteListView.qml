@@ -23,12 +23,22 @@ FocusScope {
         required property var controller
         required property int cellType
         required property string emptyText
+        signal upFromTop()
         readonly property int columns: Math.max(1, Math.ceil((width - 16) / 150))
         clip: true
         cellWidth: Math.floor(width / columns)
         cellHeight: 230 + 16
         keyNavigationEnabled: true
         model: controller.model
+        // Up from the first row goes to the tools' "管理"/"取消" button, the same one every time.
+        Keys.onUpPressed: event => {
+            if (currentIndex >= columns) {
+                event.accepted = false
+            } else {
+                grid.upFromTop()
+                event.accepted = true
+            }
+        }
         // An explicit Component: Qt 6.4 does not take an implicit one inside an inline component.
         delegate: Component {
             FocusScope {
@@ -112,20 +122,29 @@ FocusScope {
                 onTapped: root.favorites.checkUpdate()
             }
             IconButton {
+                id: deleteButton
                 objectName: "deleteSelected"
                 visible: root.shown.isManage
                 icon: "delete"
                 onTapped: root.shown.removeSelected()
             }
             IconButton {
+                id: selectAllButton
                 objectName: "selectAll"
+                KeyNavigation.left: deleteButton
                 visible: root.shown.isManage
                 icon: root.shown.isSelectedAll ? "check_box" : "check_box_outline_blank"
                 iconColor: Theme.primary
                 onTapped: root.shown.toggleSelectAll()
             }
             FText {
+                id: manageButton
                 objectName: "manageButton"
+                // Left walks the tools next to it first (select all, delete), then the tabs.
+                Keys.onLeftPressed: event => {
+                    if (selectAllButton.visible) selectAllButton.forceActiveFocus()
+                    else event.accepted = false
+                }
                 text: root.shown.isManage ? "取消" : "管理"
                 color: Theme.primary
                 padding: 8
@@ -138,8 +157,8 @@ FocusScope {
             Layout.fillWidth: true
             Layout.fillHeight: true
             currentIndex: root.tab
-            Grid { id: favoriteGrid; objectName: "favoriteGrid"; controller: root.favorites; cellType: 1; emptyText: "没有收藏" }
-            Grid { id: historyGrid; objectName: "historyGrid"; controller: root.history; cellType: 2; emptyText: "没有浏览记录" }
+            Grid { id: favoriteGrid; objectName: "favoriteGrid"; controller: root.favorites; cellType: 1; emptyText: "没有收藏"; onUpFromTop: manageButton.forceActiveFocus() }
+            Grid { id: historyGrid; objectName: "historyGrid"; controller: root.history; cellType: 2; emptyText: "没有浏览记录"; onUpFromTop: manageButton.forceActiveFocus() }
         }
     }
 }
