@@ -28,6 +28,7 @@ QtObject {
         "ClassMainView": "MivoClassMain",
         "SearchMainView": "MivoSearch",
         "FavoriteListView": "MivoFavoriteList",
+        "VideoDetailView": "MivoDetailView",
         "PlayUrlView": "MivoApp",
         "FullscreenPlayerView": "Mivo"
     })

@@ -22,8 +22,6 @@ FocusScope {
     readonly property int playIndex: controller ? controller.playIndex : 0
     readonly property string episodeTitle: episodes.length > playIndex ? episodes[playIndex].title : ""
 
-    Component.onDestruction: DetailScreens.close(controller)
-
     // The episode and play-line panels: at the bottom of the page, or at the right edge over the
     // player's controls.
     property bool panelsInPlayer: false

@@ -1,0 +1,27 @@
+#pragma once
+// How the detail screens get their controller from QML: typed, from the registry, owned by it (see
+// forQml in core/runtime/controller_registry.h). A controller put while the detail route is current
+// closes with that route.
+
+#include "features/video_detail/video_detail_controller.h"
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QVariant>
+
+class DetailScreens : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    static DetailScreens *instance();
+    static DetailScreens *create(QQmlEngine *, QJSEngine *);
+
+    // The page's controller for the opened video (a VideoDetailModel), or null for anything else.
+    Q_INVOKABLE VideoDetailController *open(const QVariant &video);
+    // The cast button: casting arrives with the DLNA screens; until then it says so.
+    Q_INVOKABLE void cast(QObject *controller);
+
+private:
+    DetailScreens() = default;
+};
