@@ -21,6 +21,9 @@ public:
     ToastCapture();
     // CliError with `what`, followed by the last toast shown since construction (if any).
     CliError failure(const QString &what) const;
+    // The last toast shown since construction ("" when none).
+    const QString &lastToast() const { return m_lastToast; }
+    void clearLast() { m_lastToast.clear(); }
 
 private:
     QObject m_sink;

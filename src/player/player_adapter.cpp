@@ -171,17 +171,26 @@ void StreamPlayerAdapter::setPosition(qint64 ms) {
 }
 
 void StreamPlayerAdapter::open(const QString &urlOrPath) {
+    m_openedAddress = urlOrPath;
     if (m_player) m_player->open(urlOrPath);
+}
+
+void StreamPlayerAdapter::setDetailController(QObject *controller) {
+    if (m_detailController == controller) return;
+    m_detailController = controller;
+    Q_EMIT detailControllerChanged();
 }
 
 // ---- play ----
 
 QCoro::Task<void> StreamPlayerAdapter::play(bool allowAdFilter, bool isLive, std::optional<QString> localUrl,
-                                            std::optional<QString> url, std::optional<QString> title) {
+                                            std::optional<QString> url, std::optional<QString> title,
+                                            std::optional<QString> sectionKey) {
     QPointer<StreamPlayerAdapter> self(this);
     try {
         const QString t = title.value_or(QString());
-        m_sectionKey = t.section(QLatin1Char(' '), 0, 0);
+        m_title = t;
+        m_sectionKey = sectionKey ? *sectionKey : t.section(QLatin1Char(' '), 0, 0);
         m_sections = readSections(m_sectionKey);
         const QString key = QString(t).remove(QLatin1Char(' '));
         if (key != m_positionKey) {

@@ -39,6 +39,9 @@ class StreamPlayerAdapter : public QObject {
     // FitMode as an int (QML cannot name lower-case enum values).
     Q_PROPERTY(int fit READ fitValue WRITE setFitValue NOTIFY fitChanged)
     Q_PROPERTY(QSize videoSize READ videoSize NOTIFY videoSizeChanged)
+    // The detail page's controller of this player (null elsewhere); the control overlay reads its
+    // episode and play-line lists from it.
+    Q_PROPERTY(QObject *detailController READ detailController WRITE setDetailController NOTIFY detailControllerChanged)
 
 public:
     enum class FitMode { contain, cover, fill };
@@ -59,9 +62,10 @@ public:
     explicit StreamPlayerAdapter(QObject *parent = nullptr);
     ~StreamPlayerAdapter() override;
 
-    // Opens a video, or toggles pause when the same address is already open.
+    // Opens a video, or toggles pause when the same address is already open. The skip sections are
+    // read under `sectionKey`; without one, under the part of the title before its first space.
     QCoro::Task<void> play(bool allowAdFilter, bool isLive, std::optional<QString> localUrl, std::optional<QString> url,
-                           std::optional<QString> title);
+                           std::optional<QString> title, std::optional<QString> sectionKey = std::nullopt);
     QCoro::Task<void> stop();
     QCoro::Task<void> playOrPause();
     QCoro::Task<void> seek(qint64 targetMs);
@@ -110,6 +114,12 @@ public:
     QString playUrl() const { return m_playUrl; }
     QString localUrl() const { return m_localUrl; }
     QString sectionKey() const { return m_sectionKey; }
+    // What the engine was last asked to open: the local copy, the proxy address or the address itself.
+    QString openedAddress() const { return m_openedAddress; }
+    // The title given with the last play.
+    QString title() const { return m_title; }
+    QObject *detailController() const { return m_detailController; }
+    void setDetailController(QObject *controller);
     QList<QList<int>> sections() const { return m_sections; }
     bool isLive() const { return m_isLive; }
     bool resumePending() const { return m_resumePending; }
@@ -133,6 +143,7 @@ Q_SIGNALS:
     void positionKeyChanged();
     void fitChanged();
     void videoSizeChanged();
+    void detailControllerChanged();
     // The engine's streams, for the control overlay.
     void playingStream(bool playing);
     void completedStream(bool completed);
@@ -154,6 +165,9 @@ private:
     QString m_playUrl;
     QString m_localUrl;
     QString m_sectionKey;
+    QString m_openedAddress;
+    QString m_title;
+    QPointer<QObject> m_detailController;
     QList<QList<int>> m_sections;
     bool m_isLive = false;
     bool m_resumePending = true;

@@ -37,7 +37,8 @@ QList<DeploymentSource> sources(const Json &obj, const char *key, const char *ad
 Deployment Deployment::fromJsonText(const QByteArray &data, const QString &origin) {
     Json root;
     if (!json::tryParse(data, root) || !root.is_object()) bad(origin, QStringLiteral("not a JSON object"));
-    static const char *known[] = {"videoSources", "liveSources", "suggestUrl", "updateManifestUrl", "ipv6TestUrl", "feedbackUrl", "proxyBindAddress"};
+    static const char *known[] = {"videoSources", "liveSources", "suggestUrl", "updateManifestUrl", "ipv6TestUrl", "feedbackUrl", "proxyBindAddress",
+                                  "forceUpdateAfter"};
     for (auto it = root.begin(); it != root.end(); ++it) {
         if (std::none_of(std::begin(known), std::end(known), [&](const char *k) { return it.key() == k; }))
             bad(origin, QStringLiteral("unknown key \"%1\"").arg(json::toQString(it.key())));
@@ -50,6 +51,18 @@ Deployment Deployment::fromJsonText(const QByteArray &data, const QString &origi
     d.ipv6TestUrl = text(root, "ipv6TestUrl", origin);
     d.feedbackUrl = text(root, "feedbackUrl", origin);
     d.proxyBindAddress = text(root, "proxyBindAddress", origin);
+    if (auto it = root.find("forceUpdateAfter"); it != root.end()) {
+        if (it->is_null()) {
+            d.forceUpdateAfter.reset();
+        } else {
+            const QString when = it->is_string() ? json::toQString(it->get<std::string>()) : QString();
+            const QDateTime parsed = QDateTime::fromString(when, Qt::ISODate);
+            // A local date and time: a text with a zone or an offset would mean something else.
+            if (!parsed.isValid() || parsed.timeSpec() != Qt::LocalTime)
+                bad(origin, QStringLiteral("\"forceUpdateAfter\" must be null or a local date-time such as \"2024-10-27T00:00:00\""));
+            d.forceUpdateAfter = parsed;
+        }
+    }
     return d;
 }
 

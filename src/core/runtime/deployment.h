@@ -6,8 +6,11 @@
 
 #include "core/json/json.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
+
+#include <optional>
 
 struct DeploymentSource {
     QString name;
@@ -34,4 +37,8 @@ public:
     QString ipv6TestUrl;
     QString feedbackUrl;
     QString proxyBindAddress; // "" = the LAN IPv4 address
+    // Videos updated after this local time are refused by the detail page ("forceUpdateAfter": an
+    // ISO local date-time text, null for no cut-off; absent keeps this default).
+    std::optional<QDateTime> forceUpdateAfter = defaultForceUpdateAfter();
+    static QDateTime defaultForceUpdateAfter() { return QDateTime(QDate(2024, 10, 27), QTime(0, 0), Qt::LocalTime); }
 };
