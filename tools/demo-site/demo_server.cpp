@@ -146,7 +146,7 @@ SiteReply DemoServer::route(const SiteRequest &request) const {
     if (path == "/feedback") return SiteReply::html("意见反馈", "感谢您的反馈！演示站不会收集任何信息。");
     if (first == "share") return SiteReply::html("网页播放", "这是一个网页播放地址（不是 m3u8 播放列表），客户端不应直接播放它：" + path);
     if (path == "/" || path.isEmpty())
-        return SiteReply::html("mivo 演示站", "点播源 /vod/{a,b,c,d}/api.php/provide/vod，脚本源 /script/demo.js，HLS 目录 /hls/catalog.json，直播 /live/demo.m3u。");
+        return SiteReply::html("mivo 演示站", "点播源 /vod/{a,b,c,d,m,n}/api.php/provide/vod，脚本源 /script/demo.js，HLS 目录 /hls/catalog.json，直播 /live/demo.m3u。");
     return SiteReply::notFound();
 }
 

@@ -6,6 +6,7 @@
 
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -191,6 +192,7 @@ VodCatalog::VodCatalog(const QString &base, const HlsWorld &hls) : m_base(base),
     buildB();
     buildC();
     buildD();
+    buildMatching();
     buildBig();
 }
 
@@ -401,6 +403,66 @@ void VodCatalog::buildD() {
         src.videos << makeVideo(v, m_base, m_hls);
     }
     m_sources.insert(src.key, src);
+}
+
+// m: 雾港谜案 (2020, directors 张远,李青, 12 episodes) and its variants 国语版, 粤语 and 解说; 夜航船
+// with no m3u8 line (the page falls back to a matched line); two videos updated exactly at and
+// after midnight of 2024-10-27.
+// n: the hits of that family: the same name with the directors in the other order; the same name
+// and year only (other director, 22 episodes); 外传 sharing only the year; 解说 sharing year,
+// directors and count; the same name and details without any m3u8 line; and 夜航船 with episodes.
+void VodCatalog::buildMatching() {
+    auto plan = [&](const QString &key, const QString &id, const QString &name, int year, const QStringList &directors, int episodes) {
+        VideoPlan v;
+        v.kind = Kind::Series;
+        v.source = key;
+        v.id = id;
+        v.name = name;
+        v.typeId = "1";
+        v.typeName = "电视剧";
+        v.episodes = episodes;
+        fillCommon(v, id.toInt() % 97, key);
+        v.year = year;
+        v.directors = directors;
+        v.backupProgram.clear();
+        v.program = "plain";
+        v.time = timeAt(id.toInt() % 50, 3);
+        return v;
+    };
+    auto noM3u8 = [&](Json j, const QString &key) {
+        j["vod_play_from"] = "demoyun";
+        j["vod_play_url"] = s("第01集$" + m_base + "/share/" + key + "/" + QString::fromStdString(j["vod_id"].get<std::string>()) + "/1.html");
+        return j;
+    };
+    const QStringList zy = {"张远", "李青"};
+
+    VodSource m;
+    m.key = "m";
+    m.name = "演示对照";
+    m.classes = Json::array({category("1", "电视剧")});
+    m.videos << makeVideo(plan("m", "9001", "雾港谜案", 2020, zy, 12), m_base, m_hls);
+    m.videos << makeVideo(plan("m", "9002", "雾港谜案国语版", 2020, zy, 12), m_base, m_hls);
+    m.videos << makeVideo(plan("m", "9003", "雾港谜案粤语", 2020, zy, 12), m_base, m_hls);
+    m.videos << makeVideo(plan("m", "9004", "雾港谜案解说", 2020, {"陈舟"}, 3), m_base, m_hls);
+    m.videos << noM3u8(makeVideo(plan("m", "9005", "夜航船", 2018, {"周行"}, 6), m_base, m_hls), "m");
+    for (const auto &[id, name, hour] : {std::tuple{"9006", "截止日零点", 0}, std::tuple{"9007", "截止日八点", 8}}) {
+        VideoPlan v = plan("m", id, name, 2024, {"刘一"}, 4);
+        v.time = QDateTime(QDate(2024, 10, 27), QTime(hour, 0), Qt::UTC); // written as local "2024-10-27 HH:00:00"
+        m.videos << makeVideo(v, m_base, m_hls);
+    }
+    m_sources.insert(m.key, m);
+
+    VodSource n;
+    n.key = "n";
+    n.name = "演示对照二";
+    n.classes = Json::array({category("1", "电视剧")});
+    n.videos << makeVideo(plan("n", "9101", "雾港谜案", 2020, {"李青", "张远"}, 12), m_base, m_hls);
+    n.videos << makeVideo(plan("n", "9102", "雾港谜案", 2020, {"王默"}, 22), m_base, m_hls);
+    n.videos << makeVideo(plan("n", "9103", "雾港谜案外传", 2020, {"孙岚"}, 30), m_base, m_hls);
+    n.videos << makeVideo(plan("n", "9104", "雾港谜案解说", 2020, zy, 12), m_base, m_hls);
+    n.videos << noM3u8(makeVideo(plan("n", "9105", "雾港谜案", 2020, zy, 12), m_base, m_hls), "n");
+    n.videos << makeVideo(plan("n", "9106", "夜航船", 2018, {"周行"}, 6), m_base, m_hls);
+    m_sources.insert(n.key, n);
 }
 
 const VodSource *VodCatalog::source(const QString &key) const {

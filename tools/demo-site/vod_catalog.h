@@ -8,6 +8,8 @@
 // c: a smaller catalogue of its own, mirrored by the script source demo.js; shares two titles with a.
 // d: numbers where strings are usual (ids, years, totals), and the special cases of the play-address
 //    text (no m3u8 line, odd episode titles, a refused update time, broken playlists).
+// m and n: one title family for the detail page's matching of the same video across sources (m the
+//    videos opened, n the other source's hits), and update times on both sides of the cut-off.
 
 #include "site_reply.h"
 
@@ -45,6 +47,7 @@ private:
     void buildB();
     void buildC();
     void buildD();
+    void buildMatching();
     void buildBig();
 
     QString m_base;
