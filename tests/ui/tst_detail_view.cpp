@@ -112,7 +112,7 @@ TEST_F(DetailView, LandscapeWithKeysOnly) {
     ui::key(window, Qt::Key_Right);
     EXPECT_EQ(focus(), "episode_1");
     ui::key(window, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return controller->playIndex() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return controller->playIndex() == 1; })) << controller->playIndex() << " " << focus();
     ASSERT_TRUE(waitUntil([&] { return !ui::shown(ui::find(window, "videoListView")); }));
 
     // Again: the tools beside the grid reverse it (the playing tile stays focused) and switch on
@@ -127,7 +127,8 @@ TEST_F(DetailView, LandscapeWithKeysOnly) {
     EXPECT_TRUE(controller->isReverse());
     ASSERT_TRUE(waitUntil([&] { return ui::focusName(window) == QStringLiteral("episode_1"); })) << focus();
     shot("detail_episodes_reversed");
-    ASSERT_TRUE(reach("downloadSwitch", Qt::Key_Right, 20) || reach("downloadSwitch", Qt::Key_Up)) << focus();
+    ASSERT_TRUE(reach("closeEpisodes", Qt::Key_Right, 20)) << focus();
+    ASSERT_TRUE(reach("downloadSwitch", Qt::Key_Down)) << focus();
     ui::key(window, Qt::Key_Return);
     EXPECT_TRUE(getOrPutController<DownLoadController>()->isDownloadMode());
     EXPECT_TRUE(ui::waitShown(window, "downloadManager"));
@@ -138,7 +139,10 @@ TEST_F(DetailView, LandscapeWithKeysOnly) {
 
     // The play-line panel lists every matched line, the one in use highlighted; choosing another
     // switches to it.
-    ASSERT_TRUE(reach("sourceButton", Qt::Key_Up) || reach("sourceButton", Qt::Key_Left)) << focus();
+    // The focus is back on the episode button that opened the panel.
+    EXPECT_EQ(focus(), "episodeButton");
+    ui::key(window, Qt::Key_Left);
+    ASSERT_EQ(focus(), "sourceButton");
     ui::key(window, Qt::Key_Return);
     ASSERT_TRUE(ui::waitPopupOpened(window, "present_sources"));
     ASSERT_TRUE(ui::waitShown(window, "sourceLine_1"));

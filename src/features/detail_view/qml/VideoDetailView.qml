@@ -25,9 +25,14 @@ FocusScope {
     // The episode and play-line panels: at the bottom of the page, or at the right edge over the
     // player's controls.
     property bool panelsInPlayer: false
+    // A closed panel gives the focus back to the control that opened it, so a remote goes on
+    // from where it was.
+    property Item panelOpener: null
+    function restoreFocus() { if (panelOpener) panelOpener.forceActiveFocus() }
     function panelOptions(tag) {
-        return panelsInPlayer ? { tag: tag, alignment: Toast.CenterRight, widthScale: 0.4, heightScale: 1.0, useSystem: false }
-                              : { tag: tag, heightScale: 0.618, useSystem: false }
+        panelOpener = Window.activeFocusItem
+        return panelsInPlayer ? { tag: tag, alignment: Toast.CenterRight, widthScale: 0.4, heightScale: 1.0, useSystem: false, onDismiss: restoreFocus }
+                              : { tag: tag, heightScale: 0.618, useSystem: false, onDismiss: restoreFocus }
     }
     function showEpisodes(inPlayer) {
         panelsInPlayer = inPlayer === true
@@ -37,7 +42,10 @@ FocusScope {
         panelsInPlayer = inPlayer === true
         Toast.showCommonPresent(sourcesPanel, panelOptions("sources"))
     }
-    function showTimeSections() { Toast.showCommonPresent(timeSectionPanel, { tag: "timeSections", heightScale: 0.618, useSystem: false }) }
+    function showTimeSections() {
+        panelOpener = Window.activeFocusItem
+        Toast.showCommonPresent(timeSectionPanel, { tag: "timeSections", heightScale: 0.618, useSystem: false, onDismiss: restoreFocus })
+    }
     function showCast() { DetailScreens.cast(controller) }
     Component {
         id: episodePanel
@@ -49,7 +57,7 @@ FocusScope {
     }
     Component {
         id: timeSectionPanel
-        VideoTimeSectonView { editor: root.controller.sectionEditor }
+        Item {}
     }
 
     Rectangle { anchors.fill: parent; color: Theme.background }
@@ -89,18 +97,29 @@ FocusScope {
                 model: [["更新时间：", "vod_time"], ["导演：", "vod_director"], ["演员：", "vod_actor"],
                         ["类型：", "vod_tag"], ["地区：", "vod_area"], ["语言：", "vod_lang"], ["年份：", "vod_year"],
                         ["时长：", "vod_duration"], ["豆瓣评分：", "vod_douban_score"], ["简介：", "vod_content"]]
-                delegate: RowLayout {
+                delegate: Item {
+                    id: infoRow
                     required property var modelData
                     readonly property var value: info.d[modelData[1]]
                     objectName: "infoRow_" + modelData[1]
                     visible: info.worth(value)
                     Layout.fillWidth: true
-                    spacing: 4
-                    FText { Layout.alignment: Qt.AlignTop; text: modelData[0]; fontWeight: Font.Medium; color: Theme.onSurface }
-                    FText {
-                        Layout.fillWidth: true
-                        text: info.worth(parent.value) ? String(parent.value) : ""
-                        maxLines: 99
+                    implicitHeight: visible ? Math.max(label.implicitHeight, valueText.implicitHeight) : 0
+                    Text {
+                        id: label
+                        text: infoRow.modelData[0]
+                        font.pixelSize: 14
+                        font.weight: Font.Medium
+                        color: Theme.onSurface
+                    }
+                    Text {
+                        id: valueText
+                        x: label.implicitWidth + 4
+                        width: infoRow.width - x
+                        text: info.worth(infoRow.value) ? String(infoRow.value) : ""
+                        font.pixelSize: 14
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 99
                         color: Theme.onSurfaceVariant
                     }
                 }
@@ -247,13 +266,6 @@ FocusScope {
                     Layout.alignment: Qt.AlignBottom
                     Layout.fillWidth: true
                     spacing: 12
-                    FText {
-                        Layout.fillWidth: true
-                        text: root.detail.vod_name || ""
-                        fontSize: 24
-                        fontWeight: Font.Bold
-                        maxLines: 2
-                    }
                     PlayBar { page: root }
                     RowLayout {
                         spacing: 4

@@ -108,15 +108,17 @@ FocusScope {
                 focus: GridView.isCurrentItem
                 FButton {
                     objectName: "episode_" + tile.episode
-                    anchors.fill: parent
-                    anchors.margins: 4
+                    x: 4
+                    y: 4
+                    boxWidth: tile.width - 8
+                    boxHeight: tile.height - 8
                     radius: 8
                     focus: true
                     backgroundColor: tile.current ? Theme.primaryContainer : Theme.surfaceVariant
                     onTapped: root.tap(tile.episode)
                     Text {
-                        anchors.fill: parent
-                        anchors.margins: 4
+                        width: tile.width - 16
+                        height: tile.height - 16
                         text: tile.item ? tile.item.title : ""
                         color: tile.current ? Theme.primary : Theme.onSurface
                         horizontalAlignment: Text.AlignHCenter
