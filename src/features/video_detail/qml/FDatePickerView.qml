@@ -5,7 +5,7 @@ import MivoVideoDetail
 // A minute-and-second picker: a wheel of minutes (minMinute to maxMinute) and a wheel of seconds
 // (0 to 59). Turning a wheel changes the value and reports it through `changed`, once, `interval`
 // after the last turn. New arguments (duration, minMinute, maxMinute) replace the value, and the
-// wheels move to it after the same delay.
+// wheels move to it after the same delay (in 100 ms, ease-in-out).
 //
 // Keys: Up/Down turn the focused wheel (at the ends they leave it), Left/Right go between the
 // wheels, Return reports a pending turn at once and emits `accepted`.
@@ -36,8 +36,13 @@ FocusScope {
         value = seconds
         debounce.startTimer(() => root.changed(root.value))
     }
+    // The duration, kept within what the wheels can show: a turn of the seconds wheel then keeps
+    // the minute the minute wheel shows.
+    function shownDuration() {
+        return Math.max(minMinute * 60, Math.min(maxMinute * 60 + 59, duration))
+    }
     function rebuilt() {
-        value = duration
+        value = shownDuration()
         debounce.startTimer(() => {
             minuteWheel.moveTo(root.minuteIndex(root.value))
             secondWheel.moveTo(root.value % 60)
@@ -47,7 +52,7 @@ FocusScope {
     onMinMinuteChanged: rebuilt()
     onMaxMinuteChanged: rebuilt()
     Component.onCompleted: {
-        value = duration
+        value = shownDuration()
         minuteWheel.jumpTo(minuteIndex(value))
         secondWheel.jumpTo(value % 60)
     }
@@ -104,6 +109,8 @@ FocusScope {
             snapMode: ListView.SnapToItem
             boundsBehavior: Flickable.StopAtBounds
             keyNavigationEnabled: false
+            // The current item follows a drag or flick only with a highlight item.
+            highlight: Item {}
             delegate: Text {
                 required property int index
                 width: 80
