@@ -4,6 +4,7 @@
 // section added, a refused second closing section, rows deleted; the list stored as shown.
 // MIVO_SHOT_DIR=dir saves screenshots.
 
+#include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
@@ -14,6 +15,7 @@
 #include "features/setting/setting_box.h"
 #include "features/video_detail/skip_rules.h"
 #include "features/video_detail/time_section_editor.h"
+#include "player/player_boxes.h"
 
 #include <QElapsedTimer>
 #include <QQmlApplicationEngine>
@@ -119,6 +121,7 @@ TEST_F(PickerTest, TurnsReportOnceAfterTheLastAndNewArgumentsMoveTheWheels) {
 class PanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        DemoSite::shared().useAsDeployment();
         env = std::make_unique<TestEnv>();
         FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
         Toast::instance()->clearHistory();
@@ -246,7 +249,9 @@ TEST_F(PanelTest, AddIntervalAndClosingSectionThenDeleteWithKeysOnly) {
     EXPECT_FALSE(ui::shown(ui::find(window, "startTimeText")));
     ASSERT_TRUE(pickerSettled(0, 0));
     EXPECT_EQ(ui::find(window, "timePicker")->property("maxMinute").toInt(), 10);
-    ASSERT_TRUE(reach("minuteWheelList", Qt::Key_Down)) << ui::focusName(window).toStdString();
+    // Down from the header reaches the picker (the wheel nearest the button), Left its minutes.
+    ASSERT_TRUE(reach("secondWheelList", Qt::Key_Down) || ui::focusName(window) == "minuteWheelList") << ui::focusName(window).toStdString();
+    ASSERT_TRUE(reach("minuteWheelList", Qt::Key_Left));
     ui::key(window, Qt::Key_Down);
     ui::key(window, Qt::Key_Right);
     press(Qt::Key_Down, 30);

@@ -22,6 +22,8 @@ FocusScope {
 
     // Reports a pending turn now (before the owner acts on the value).
     function flush() { debounce.flush() }
+    // Gives the focus to the minute wheel.
+    function focusMinutes() { minuteWheel.forceActiveFocus() }
 
     implicitWidth: wheels.implicitWidth
     implicitHeight: 200

@@ -22,7 +22,7 @@ FocusScope {
     // gives its own content the focus first while it opens).
     property bool placed: false
     function focusFirst() {
-        if (root.adding) picker.forceActiveFocus()
+        if (root.adding) picker.focusMinutes()
         else plusButton.forceActiveFocus()
     }
     function place() {
@@ -33,7 +33,12 @@ FocusScope {
     function showList() {
         if (editor && !adding) editor.sortForShow()
     }
-    // After a delete, the row now in its place (or the one above, or the plus button).
+    // Deletes a row; the focus goes to the row then in its place (or the one above, or the plus
+    // button). Runs here, not in the row: the delete ends the row.
+    function removeRow(index) {
+        editor.remove(index)
+        Qt.callLater(focusRow, index)
+    }
     function focusRow(index) {
         const n = sectionList.count
         if (n === 0) { plusButton.forceActiveFocus(); return }
@@ -218,11 +223,7 @@ FocusScope {
                         objectName: "deleteSection_" + row.index
                         icon: "delete"
                         iconColor: Theme.error
-                        onTapped: {
-                            const i = row.index
-                            root.editor.remove(i)
-                            Qt.callLater(root.focusRow, i)
-                        }
+                        onTapped: root.removeRow(row.index)
                     }
                 }
             }
