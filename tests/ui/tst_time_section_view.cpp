@@ -30,6 +30,18 @@ int wheelIndex(QQuickWindow *window, const char *wheel) {
     return list ? list->property("currentIndex").toInt() : -1;
 }
 
+// Both wheels at rest with these texts as their current items, drawn in the middle band (75..125
+// of the wheel's 200).
+bool atRest(QQuickWindow *window, const QString &minute, const QString &second) {
+    for (const auto &[wheel, text] : {std::pair{"minuteWheelList", minute}, std::pair{"secondWheelList", second}}) {
+        QQuickItem *list = ui::find(window, wheel);
+        QQuickItem *current = list ? list->property("currentItem").value<QQuickItem *>() : nullptr;
+        if (!current || current->property("text").toString() != text) return false;
+        if (std::abs(current->y() - list->property("contentY").toReal() - 75) > 0.5) return false;
+    }
+    return true;
+}
+
 class PickerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,11 +107,12 @@ TEST_F(PickerTest, TurnsReportOnceAfterTheLastAndNewArgumentsMoveTheWheels) {
     EXPECT_EQ(picker->property("value").toInt(), 185);
     EXPECT_EQ(wheelIndex(window.get(), "minuteWheel"), 4) << "the wheels wait for the debounce";
     ASSERT_TRUE(waitUntil([&] { return wheelIndex(window.get(), "minuteWheel") == 3 && wheelIndex(window.get(), "secondWheel") == 5; }));
-    QQuickItem *minutes = ui::find(window.get(), "minuteWheelList");
-    // At rest on the item: the selected row sits in the middle band (75..125 of 200).
-    ASSERT_TRUE(waitUntil([&] { return !minutes->property("moving").toBool() && std::abs(minutes->property("contentY").toReal() - (3 * 50 - 75)) < 0.5; }))
-        << minutes->property("contentY").toReal();
+    ASSERT_TRUE(waitUntil([&] { return atRest(window.get(), "03", "05"); }));
     EXPECT_FALSE(changed.wait(500)) << "moving the wheels reports nothing";
+    // Back to the first items (the view's origin lies above its first item).
+    picker->setProperty("duration", 0);
+    ASSERT_TRUE(waitUntil([&] { return atRest(window.get(), "00", "00"); }));
+    EXPECT_FALSE(changed.wait(500));
 
     // A range that starts later: the minute wheel shows minMinute first; a value below the range is
     // kept within it, so the next turn of the seconds wheel stays in the shown minute.
@@ -183,9 +196,11 @@ protected:
     // The picker has taken its new arguments and its wheels are at rest on them.
     bool pickerSettled(int minMinute, int value) {
         QQuickItem *picker = ui::find(window, "timePicker");
+        const QString minute = QStringLiteral("%1").arg(value / 60, 2, 10, QLatin1Char('0'));
+        const QString second = QStringLiteral("%1").arg(value % 60, 2, 10, QLatin1Char('0'));
         return waitUntil([&] {
             return picker->property("minMinute").toInt() == minMinute && picker->property("value").toInt() == value &&
-                   !picker->property("debounce").value<QObject *>()->property("pending").toBool();
+                   !picker->property("debounce").value<QObject *>()->property("pending").toBool() && atRest(window, minute, second);
         });
     }
     std::string stored() { return json::dump(FStrorage::timeSectionBox().get(name, Json())).toStdString(); }

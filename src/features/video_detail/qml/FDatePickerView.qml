@@ -79,7 +79,9 @@ FocusScope {
             move.stop()
             move.targetIndex = index
             move.from = list.contentY
-            move.to = list.originY + index * 50 - list.preferredHighlightBegin
+            // Items are 50 high: the target lies (index - current) items from the current one.
+            const y = list.currentItem ? list.currentItem.y + (index - list.currentIndex) * 50 : index * 50
+            move.to = y - list.preferredHighlightBegin
             move.start()
         }
 
@@ -124,6 +126,8 @@ FocusScope {
                 font.pixelSize: ListView.isCurrentItem ? 22 : 18
                 font.bold: ListView.isCurrentItem
                 color: ListView.isCurrentItem ? Theme.primary : Theme.onSurfaceVariant
+                // Fades towards the wheel's edges.
+                opacity: Math.max(0.2, 1 - Math.abs(y - list.contentY - 75) / 125)
             }
             onCurrentIndexChanged: if ((moving || dragging || flicking) && !move.running) wheel.turned(currentIndex)
             onMovementEnded: if (!move.running) wheel.turned(currentIndex)

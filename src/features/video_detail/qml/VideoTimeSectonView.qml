@@ -173,7 +173,8 @@ FocusScope {
                     else addButton.forceActiveFocus()
                 }
             }
-            Item { Layout.fillHeight: true }
+            // Fills the rest, so that the view spans the panel and its rows sit in the middle.
+            Item { Layout.fillWidth: true; Layout.fillHeight: true }
         }
 
         // ---------------------------------------------------------------- the list
