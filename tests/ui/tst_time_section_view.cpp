@@ -88,7 +88,7 @@ TEST_F(PickerTest, TurnsReportOnceAfterTheLastAndNewArgumentsMoveTheWheels) {
 
     // Three quick turns of the minute wheel (Left from the seconds): reported once, 05:45.
     ui::key(window.get(), Qt::Key_Left);
-    EXPECT_EQ(ui::focusName(window.get()), "minuteWheelList");
+    EXPECT_EQ(ui::focusName(window.get()).toStdString(), "minuteWheelList");
     for (int i = 0; i < 3; ++i) ui::key(window.get(), Qt::Key_Down);
     ASSERT_TRUE(changed.wait(2000));
     EXPECT_EQ(changed.takeFirst().first().toInt(), 345);
@@ -183,14 +183,15 @@ protected:
     void press(int key, int times) {
         for (int i = 0; i < times; ++i) ui::key(window, key);
     }
-    QString textOf(const char *objectName) {
+    std::string textOf(const QString &objectName) {
         QQuickItem *item = ui::find(window, objectName);
-        return item ? item->property("text").toString() : QStringLiteral("<missing>");
+        return item ? item->property("text").toString().toStdString() : "<missing>";
     }
-    QStringList shownRows() {
-        QStringList out;
+    // The shown rows, "start - end | ...".
+    std::string shownRows() {
+        std::string out;
         for (int i = 0; ui::shown(ui::find(window, QStringLiteral("sectionStart_%1").arg(i))); ++i)
-            out << textOf(QStringLiteral("sectionStart_%1").arg(i).toLatin1()) + " - " + textOf(QStringLiteral("sectionEnd_%1").arg(i).toLatin1());
+            out += (i ? " | " : "") + textOf(QStringLiteral("sectionStart_%1").arg(i)) + " - " + textOf(QStringLiteral("sectionEnd_%1").arg(i));
         return out;
     }
     // The picker has taken its new arguments and its wheels are at rest on them.
@@ -229,7 +230,7 @@ TEST_F(PanelTest, AddIntervalAndClosingSectionThenDeleteWithKeysOnly) {
     ASSERT_TRUE(waitUntil([&] { return ui::focusName(window) == "minuteWheelList"; })) << ui::focusName(window).toStdString();
     ui::key(window, Qt::Key_Down);
     ui::key(window, Qt::Key_Right);
-    EXPECT_EQ(ui::focusName(window), "secondWheelList");
+    EXPECT_EQ(ui::focusName(window).toStdString(), "secondWheelList");
     press(Qt::Key_Down, 30);
     // Return takes the start and goes on to the end, whose minute wheel starts at the start's minute.
     ui::key(window, Qt::Key_Return);
@@ -238,17 +239,17 @@ TEST_F(PanelTest, AddIntervalAndClosingSectionThenDeleteWithKeysOnly) {
     EXPECT_EQ(textOf("startTimeText"), "01:30");
     ASSERT_TRUE(pickerSettled(1, 60));
     ui::key(window, Qt::Key_Left);
-    EXPECT_EQ(ui::focusName(window), "minuteWheelList");
+    EXPECT_EQ(ui::focusName(window).toStdString(), "minuteWheelList");
     ui::key(window, Qt::Key_Down);
     ASSERT_TRUE(waitUntil([&] { return editor.endTime() == 120; }));
     EXPECT_EQ(textOf("endTimeText"), "02:00");
     shot("skip_panel_interval");
     // Return on the end goes to "添加".
     ui::key(window, Qt::Key_Return);
-    EXPECT_EQ(ui::focusName(window), "confirmAddButton");
+    EXPECT_EQ(ui::focusName(window).toStdString(), "confirmAddButton");
     ui::key(window, Qt::Key_Return);
     ASSERT_TRUE(ui::waitShown(window, "sectionStart_0"));
-    EXPECT_EQ(shownRows(), QStringList{"01:30 - 02:00"});
+    EXPECT_EQ(shownRows(), "01:30 - 02:00");
     EXPECT_EQ(stored(), "[[90,120]]");
     ASSERT_TRUE(waitUntil([&] { return ui::focusName(window) == "addSectionButton"; })) << ui::focusName(window).toStdString();
 
@@ -272,11 +273,11 @@ TEST_F(PanelTest, AddIntervalAndClosingSectionThenDeleteWithKeysOnly) {
     press(Qt::Key_Down, 30);
     ui::key(window, Qt::Key_Return);
     EXPECT_EQ(editor.endDuration(), 90);
-    EXPECT_EQ(ui::focusName(window), "confirmAddButton");
+    EXPECT_EQ(ui::focusName(window).toStdString(), "confirmAddButton");
     shot("skip_panel_closing");
     ui::key(window, Qt::Key_Return);
     ASSERT_TRUE(ui::waitShown(window, "sectionStart_1"));
-    EXPECT_EQ(shownRows(), (QStringList{"01:30 - 02:00", "片尾时长 - 01:30"}));
+    EXPECT_EQ(shownRows(), "01:30 - 02:00 | 片尾时长 - 01:30");
     EXPECT_EQ(stored(), "[[90,120],[99999999,90]]");
     shot("skip_panel_list");
 
@@ -286,7 +287,7 @@ TEST_F(PanelTest, AddIntervalAndClosingSectionThenDeleteWithKeysOnly) {
     ASSERT_TRUE(ui::waitShown(window, "endHeading"));
     ASSERT_TRUE(waitUntil([&] { return ui::focusName(window) == "minuteWheelList"; }));
     ui::key(window, Qt::Key_Return);
-    EXPECT_EQ(ui::focusName(window), "confirmAddButton");
+    EXPECT_EQ(ui::focusName(window).toStdString(), "confirmAddButton");
     ui::key(window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] {
         for (QQuickItem *t : ui::findAll(window, "toastItem"))
@@ -295,7 +296,7 @@ TEST_F(PanelTest, AddIntervalAndClosingSectionThenDeleteWithKeysOnly) {
     })) << "the toast is on screen";
     EXPECT_TRUE(editor.isAddTime());
     ui::key(window, Qt::Key_Right);
-    EXPECT_EQ(ui::focusName(window), "cancelAddButton");
+    EXPECT_EQ(ui::focusName(window).toStdString(), "cancelAddButton");
     ui::key(window, Qt::Key_Return);
     ASSERT_TRUE(ui::waitShown(window, "sectionStart_0"));
     EXPECT_EQ(stored(), "[[90,120],[99999999,90]]");
@@ -303,13 +304,13 @@ TEST_F(PanelTest, AddIntervalAndClosingSectionThenDeleteWithKeysOnly) {
     // Down from the plus button to the rows' delete buttons; the focus stays on the rows.
     ASSERT_TRUE(waitUntil([&] { return ui::focusName(window) == "addSectionButton"; }));
     ui::key(window, Qt::Key_Down);
-    EXPECT_EQ(ui::focusName(window), "deleteSection_0");
+    EXPECT_EQ(ui::focusName(window).toStdString(), "deleteSection_0");
     ui::key(window, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return shownRows() == QStringList{"片尾时长 - 01:30"}; })) << shownRows().join(" | ").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return shownRows() == "片尾时长 - 01:30"; })) << shownRows();
     EXPECT_EQ(stored(), "[[99999999,90]]");
     ASSERT_TRUE(waitUntil([&] { return ui::focusName(window) == "deleteSection_0"; })) << ui::focusName(window).toStdString();
     ui::key(window, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return shownRows().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return shownRows().empty(); })) << shownRows();
     EXPECT_EQ(stored(), "[]") << "an empty list stays stored under the title";
     ASSERT_TRUE(waitUntil([&] { return ui::focusName(window) == "addSectionButton"; })) << ui::focusName(window).toStdString();
 
@@ -325,7 +326,7 @@ TEST_F(PanelTest, OpeningSortsTheStoredList) {
     editor.setSections({{SkipRules::closingMarker, 45}, {600, 630}, {0, 60}});
     open();
     ASSERT_TRUE(ui::waitShown(window, "sectionStart_2"));
-    EXPECT_EQ(shownRows(), (QStringList{"00:00 - 01:00", "10:00 - 10:30", "片尾时长 - 00:45"}));
+    EXPECT_EQ(shownRows(), "00:00 - 01:00 | 10:00 - 10:30 | 片尾时长 - 00:45");
     EXPECT_EQ(stored(), "[[0,60],[600,630],[99999999,45]]");
 }
 

@@ -102,7 +102,7 @@ TEST_F(TimeSectionEditorTest, AddAndDeleteFollowTheRules) {
                 e.setEndTime(c.b);
             }
             refusal = e.add();
-            EXPECT_EQ(refusal, c.refusal);
+            EXPECT_EQ(refusal.toStdString(), c.refusal.toStdString());
             // A refusal leaves the add view open with what was picked; an add shows the list and
             // an interval's times start over.
             EXPECT_EQ(e.isAddTime(), !refusal.isEmpty());
@@ -115,7 +115,7 @@ TEST_F(TimeSectionEditorTest, AddAndDeleteFollowTheRules) {
             }
         }
         // The toast is the plain 2-second one, and only for a refusal.
-        EXPECT_EQ(toasts(), refusal.isEmpty() ? QStringList() : QStringList{refusal + " (2000 ms)"});
+        EXPECT_EQ(toasts().join(" | ").toStdString(), refusal.isEmpty() ? "" : (refusal + " (2000 ms)").toStdString());
         e.sortForShow();
         EXPECT_EQ(text(e.sections()), text(c.shown));
         EXPECT_EQ(text(SkipRules::load(kName)), text(c.shown)) << "the box holds the list as shown";
@@ -139,7 +139,7 @@ TEST_F(TimeSectionEditorTest, ShownRowsAndTheSortWrittenBack) {
         const QVariantMap m = r.toMap();
         rows << m["startText"].toString() + " - " + m["endText"].toString() + (m["closing"].toBool() ? " closing" : "");
     }
-    EXPECT_EQ(rows, (QStringList{"00:00 - 01:00", "05:00 - 1:06:40", "片尾时长 - 01:30 closing"}));
+    EXPECT_EQ(rows.join(" | ").toStdString(), "00:00 - 01:00 | 05:00 - 1:06:40 | 片尾时长 - 01:30 closing");
     const QVariantList first = e.timeSections().first().toList();
     EXPECT_EQ(first, (QVariantList{0, 60}));
 
@@ -204,7 +204,7 @@ TEST_F(TimeSectionEditorTest, DurationText) {
         {90'000, "01:30"}, {0, "00:00"}, {330'000, "05:30"}, {1'999, "00:01"}, {3'599'999, "59:59"},
         {3'600'000, "1:00:00"}, {3'930'000, "1:05:30"}, {36'000'000, "10:00:00"}, {-90'000, "01:30"}, {-3'930'000, "-1:05:30"},
     };
-    for (const auto &c : cases) EXPECT_EQ(toStringShort(c.ms), QString::fromUtf8(c.text)) << c.ms;
+    for (const auto &c : cases) EXPECT_EQ(toStringShort(c.ms).toStdString(), c.text) << c.ms;
     EXPECT_EQ(TimeSectionEditor::durationText(90), "01:30");
 }
 
@@ -226,7 +226,7 @@ TEST(TimerCallbackTest, RunsTheLastActionOnceAfterTheLastStart) {
         EXPECT_TRUE(timer.pending());
     }
     ASSERT_TRUE(waitUntil([&] { return !ran.isEmpty(); }));
-    EXPECT_EQ(ran, QStringList{"c"});
+    EXPECT_EQ(ran.join(',').toStdString(), "c");
     EXPECT_GE(ranAfter, 30) << "runs an interval after the last start";
     EXPECT_FALSE(timer.pending());
 
@@ -235,7 +235,7 @@ TEST(TimerCallbackTest, RunsTheLastActionOnceAfterTheLastStart) {
     EXPECT_FALSE(timer.pending());
     timer.startTimer([&] { ran << "flushed"; });
     timer.flush();
-    EXPECT_EQ(ran, (QStringList{"c", "flushed"}));
+    EXPECT_EQ(ran.join(',').toStdString(), "c,flushed");
     timer.flush(); // nothing pending
     // An action may start the next one.
     timer.startTimer([&] { timer.startTimer([&] { ran << "second"; }); });
