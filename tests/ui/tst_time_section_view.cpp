@@ -114,6 +114,21 @@ TEST_F(PickerTest, TurnsReportOnceAfterTheLastAndNewArgumentsMoveTheWheels) {
     ASSERT_TRUE(waitUntil([&] { return atRest(window.get(), "00", "00"); }));
     EXPECT_FALSE(changed.wait(500));
 
+    // A drag of the seconds wheel upwards: it comes to rest on a later item, and that is reported
+    // once.
+    QQuickItem *seconds = ui::find(window.get(), "secondWheelList");
+    const QPoint from = seconds->mapToScene(QPointF(40, 140)).toPoint();
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, from);
+    for (int dy = 10; dy <= 100; dy += 10) QTest::mouseMove(window.get(), from - QPoint(0, dy), 20);
+    QTest::mouseMove(window.get(), from - QPoint(0, 100), 200); // held still: no flick
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, from - QPoint(0, 100));
+    ASSERT_TRUE(changed.wait(2000));
+    const int dragged = changed.takeFirst().first().toInt();
+    EXPECT_FALSE(changed.wait(700));
+    EXPECT_GE(dragged, 1);
+    EXPECT_EQ(seconds->property("currentIndex").toInt(), dragged);
+    EXPECT_TRUE(atRest(window.get(), "00", QStringLiteral("%1").arg(dragged, 2, 10, QLatin1Char('0'))));
+
     // A range that starts later: the minute wheel shows minMinute first; a value below the range is
     // kept within it, so the next turn of the seconds wheel stays in the shown minute.
     picker->setProperty("minMinute", 4);
