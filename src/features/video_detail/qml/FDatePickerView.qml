@@ -3,9 +3,9 @@ import Mivo
 import MivoVideoDetail
 
 // A minute-and-second picker: a wheel of minutes (minMinute to maxMinute) and a wheel of seconds
-// (0 to 59). Turning a wheel changes the value and reports it through `changed`, once, `interval`
-// after the last turn. New arguments (duration, minMinute, maxMinute) replace the value, and the
-// wheels move to it after the same delay (in 100 ms, ease-in-out).
+// (0 to 59). Turning a wheel changes the value and reports it through `changed`, once, 300 ms
+// (debounce.interval) after the last turn. New arguments (duration, minMinute, maxMinute) replace
+// the value, and the wheels move to it after the same delay (in 100 ms, ease-in-out).
 //
 // Keys: Up/Down turn the focused wheel (at the ends they leave it), Left/Right go between the
 // wheels, Return reports a pending turn at once and emits `accepted`.
