@@ -198,40 +198,49 @@ bool SpatialNavigator::handleUnaccepted(QKeyEvent *event) {
     }
 }
 
-// A popup's own item takes every key that reaches it (Qt Quick popups block keys from the page
-// behind them), so a key nobody inside the popup wanted would never come back unaccepted. The
-// navigator therefore watches the popup item too: a navigation key arriving there is one that
-// nothing inside took. Escape stays with the popup, which closes itself.
-static QQuickItem *popupItemOf(QQuickItem *item) {
-    for (QQuickItem *i = item; i; i = i->parentItem())
-        if (i->inherits("QQuickPopupItem")) return i;
+// The keys the navigator acts on when nobody takes them (Escape and Back excepted: a popup closes
+// itself on those).
+static bool isNavigationKey(int key) {
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Select:
+    case Qt::Key_Space: return true;
+    default: return false;
+    }
+}
+
+static QQuickItem *enclosingPopupItem(QQuickItem *item) {
+    for (; item; item = item->parentItem())
+        if (item->inherits("QQuickPopupItem")) return item;
     return nullptr;
 }
 
 bool SpatialNavigator::eventFilter(QObject *watched, QEvent *event) {
+    // A Qt Quick Controls popup accepts every key that reaches it, so the keys its content leaves
+    // would never get here: while a key is delivered, the popup around the focused item lets the
+    // navigation keys pass on unaccepted.
     if (watched != m_window) {
-        if (!m_delivering || event->type() != QEvent::KeyPress) return false;
+        if (watched != m_popupItem || event->type() != QEvent::KeyPress) return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        switch (key->key()) {
-        case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
-        case Qt::Key_Return: case Qt::Key_Enter: case Qt::Key_Select: case Qt::Key_Space:
-            if (!handleUnaccepted(key)) return false;
-            key->setAccepted(true);
-            return true;
-        default:
-            return false;
-        }
+        if (!isNavigationKey(key->key())) return false;
+        key->ignore();
+        return true;
     }
     if (event->type() != QEvent::KeyPress || m_delivering) return false;
     auto *key = static_cast<QKeyEvent *>(event);
-    if (QQuickItem *popup = popupItemOf(m_window->activeFocusItem())) {
-        popup->removeEventFilter(this); // once per popup item
-        popup->installEventFilter(this);
-    }
     // Let the focused item (and its parents) have the key first.
     m_delivering = true;
+    m_popupItem = enclosingPopupItem(m_window->activeFocusItem());
+    if (m_popupItem) m_popupItem->installEventFilter(this);
     key->setAccepted(false);
     QGuiApplication::sendEvent(m_window, key);
+    if (m_popupItem) m_popupItem->removeEventFilter(this);
+    m_popupItem = nullptr;
     m_delivering = false;
     if (!key->isAccepted()) key->setAccepted(handleUnaccepted(key));
     return true;

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QRectF>
 
 class QQuickItem;
@@ -38,4 +39,5 @@ private:
 
     QPointer<QQuickWindow> m_window;
     bool m_delivering = false;
+    QPointer<QQuickItem> m_popupItem; // the popup around the focused item while a key is delivered
 };
