@@ -13,6 +13,7 @@
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/router.h"
 #include "core/store/f_strorage.h"
+#include "player/player_boxes.h"
 #include "features/download/down_load_controller.h"
 #include "features/favorite_list/favorite_list_controller.h"
 #include "features/home/home_controller.h"
@@ -86,8 +87,10 @@ protected:
 };
 
 TEST_F(DetailView, LandscapeWithKeysOnly) {
+    FStrorage::timeSectionBox().put("雾港谜案", Json::array({Json::array({60, 90})}));
     open({1280, 720});
     ASSERT_TRUE(Config::isLandscape());
+    EXPECT_EQ(controller->timeSections(), (QList<QList<int>>{{60, 90}}));
     EXPECT_EQ(ui::find(window, "detailTitle")->property("text").toString(), QStringLiteral("雾港谜案"));
     // Rows only for values that say something.
     EXPECT_TRUE(ui::shown(ui::find(window, "infoRow_vod_director")));
@@ -159,6 +162,26 @@ TEST_F(DetailView, LandscapeWithKeysOnly) {
     ui::key(window, Qt::Key_Return);
     EXPECT_TRUE(controller->isFavorite());
     EXPECT_TRUE(getOrPutController<FavoriteListController>()->isFavorite(video));
+
+    // The skip-section panel shows the video's stored sections; deleting one there stores the rest
+    // under the video's name.
+    ASSERT_TRUE(reach("timeSectionButton", Qt::Key_Left)) << focus();
+    ui::key(window, Qt::Key_Return);
+    ASSERT_TRUE(ui::waitPopupOpened(window, "present_timeSections"));
+    ASSERT_TRUE(ui::waitShown(window, "sectionStart_0"));
+    EXPECT_EQ(ui::find(window, "sectionStart_0")->property("text").toString(), QStringLiteral("01:00"));
+    shot("detail_time_sections");
+    ASSERT_TRUE(reach("deleteSection_0", Qt::Key_Down) || reach("deleteSection_0", Qt::Key_Right)) << focus();
+    ui::key(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return controller->timeSections().isEmpty(); }));
+    EXPECT_EQ(FStrorage::timeSectionBox().get(QStringLiteral("雾港谜案")), Json::array());
+    ASSERT_TRUE(reach("addSectionButton", Qt::Key_Up)) << focus();
+    ui::key(window, Qt::Key_Return);
+    ASSERT_TRUE(ui::waitShown(window, "timePicker"));
+    shot("detail_time_sections_add");
+    ui::key(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !ui::shown(ui::find(window, "videoTimeSectonView")); }));
+    EXPECT_EQ(focus(), "timeSectionButton");
 
     // Escape leaves the page and closes its controller.
     const int depth = Router::instance()->depth();

@@ -140,7 +140,9 @@ void VideoDetailController::onInit() {
         if (!m_playerAdapter->completed()) return;
         if (m_isAutoNext && m_playIndex + 1 < m_playList.size()) spawn(playVideo(m_playIndex + 1));
     });
-    // The skip sections are stored by setTimeSections, their one way to change.
+    // The skip sections are stored by setTimeSections, their one way to change; the panel's
+    // editor shows them and hands back the user's edits.
+    connect(&m_sectionEditor, &TimeSectionEditor::edited, this, [this] { setTimeSections(m_sectionEditor.sections()); });
     m_playerAdapter->setDetailController(this);
 }
 
@@ -397,6 +399,7 @@ void VideoDetailController::setTimeSections(const QList<QList<int>> &sections) {
         }
         FStrorage::timeSectionBox().put(m_detailModel->vod_name, list);
     }
+    if (m_sectionEditor.sections() != sections) m_sectionEditor.setSections(sections);
     Q_EMIT timeSectionsChanged();
 }
 

@@ -12,6 +12,7 @@
 #include "catalogue/video_detail_model.h"
 #include "core/runtime/f_base_controller.h"
 #include "features/video_detail/single_video_model.h"
+#include "features/video_detail/time_section_editor.h"
 #include "player/player_adapter.h"
 
 #include <QAbstractListModel>
@@ -74,6 +75,9 @@ class VideoDetailController : public FBaseController {
     Q_PROPERTY(MatchedLineModel *sourceList READ sourceList CONSTANT)
     Q_PROPERTY(StreamPlayerAdapter *playerAdapter READ playerAdapter CONSTANT)
     Q_PROPERTY(QVariantList timeSections READ timeSectionsVariant NOTIFY timeSectionsChanged)
+    // The skip-section panel's editor: it shows timeSections, and what the user adds or deletes
+    // there comes back through setTimeSections.
+    Q_PROPERTY(TimeSectionEditor *sectionEditor READ sectionEditor CONSTANT)
 
 public:
     // The fixed word lists of the episode and matching rules.
@@ -122,6 +126,7 @@ public:
 
     // ---- skip sections ----
     const QList<QList<int>> &timeSections() const { return m_timeSections; }
+    TimeSectionEditor *sectionEditor() { return &m_sectionEditor; }
     // Replaces the sections and stores them in box "htb" under the video's name.
     void setTimeSections(const QList<QList<int>> &sections);
 
@@ -203,6 +208,7 @@ private:
     bool m_isAutoNext = true;
     QMetaObject::Connection m_completedSubscription;
     QList<QList<int>> m_timeSections;
+    TimeSectionEditor m_sectionEditor;
 
     QString m_searchWord;
     int m_matchGeneration = 0;

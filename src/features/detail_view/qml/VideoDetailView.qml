@@ -57,7 +57,7 @@ FocusScope {
     }
     Component {
         id: timeSectionPanel
-        Item {}
+        VideoTimeSectonView { editor: root.controller.sectionEditor }
     }
 
     Rectangle { anchors.fill: parent; color: Theme.background }
