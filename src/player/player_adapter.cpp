@@ -148,13 +148,14 @@ QCoro::Task<void> StreamPlayerAdapter::_addListener() {
     });
     m_subscriptions << connect(p, &MpvEngine::completedChanged, this, [this](bool completed) {
         m_completed = completed;
-        Q_EMIT completedChanged();
-        Q_EMIT completedStream(completed);
         if (completed) {
-            // A later play of the same address opens it again instead of toggling pause.
+            // A later play of the same address opens it again instead of toggling pause. Cleared
+            // before the news goes out: a listener may open the next video at once.
             m_playUrl.clear();
             m_localUrl.clear();
         }
+        Q_EMIT completedChanged();
+        Q_EMIT completedStream(completed);
     });
     m_subscriptions << connect(p, &MpvEngine::errorOccurred, this, [this](const QString &text) {
         Q_EMIT error(text);

@@ -146,6 +146,7 @@ public:
     QString playSourceName() const { return m_playSource.displayName(); }
     bool playSourceIsScript() const { return m_playSource.isScript(); }
     MatchedLineModel *sourceList() { return &m_sourceList; }
+    const MatchedLineModel *sourceList() const { return &m_sourceList; }
     StreamPlayerAdapter *playerAdapter() const { return m_playerAdapter; }
     QVariantList timeSectionsVariant() const;
     const QString &searchWord() const { return m_searchWord; }
