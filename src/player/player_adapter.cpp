@@ -28,20 +28,6 @@ StreamPlayerAdapter::LocalVideoLookup &localVideoLookup() {
     return lookup;
 }
 
-// The skip sections stored under key: each entry reduced to its first and last element; entries
-// that are not lists of integers are dropped.
-QList<QList<int>> readSections(const QString &key) {
-    QList<QList<int>> out;
-    if (key.isEmpty()) return out;
-    const std::optional<Json> stored = FStrorage::timeSectionBox().get(key);
-    if (!stored || !stored->is_array()) return out;
-    for (const Json &entry : *stored) {
-        if (!entry.is_array() || entry.empty() || !entry.front().is_number() || !entry.back().is_number()) continue;
-        out.append({entry.front().get<int>(), entry.back().get<int>()});
-    }
-    return out;
-}
-
 QWindow *mainWindow() {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return nullptr;
     const auto windows = QGuiApplication::topLevelWindows();
@@ -192,7 +178,7 @@ QCoro::Task<void> StreamPlayerAdapter::play(bool allowAdFilter, bool isLive, std
         const QString t = title.value_or(QString());
         m_title = t;
         m_sectionKey = sectionKey ? *sectionKey : t.section(QLatin1Char(' '), 0, 0);
-        m_sections = readSections(m_sectionKey);
+        m_sections = readTimeSections(m_sectionKey);
         const QString key = QString(t).remove(QLatin1Char(' '));
         if (key != m_positionKey) {
             m_positionKey = key;

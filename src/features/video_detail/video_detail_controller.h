@@ -183,7 +183,6 @@ private:
     void setIsFavorite(bool favorite);
     void setIsPlay(bool play);
     void setIsForceUpdate(bool refused);
-    QList<QList<int>> readTimeSections() const;
     QString vodName() const { return m_detailModel ? m_detailModel->vod_name : QString(); }
 
     QString m_vodId;
