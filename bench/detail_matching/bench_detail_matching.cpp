@@ -1,8 +1,9 @@
 // The detail page's matching: a video of source a opened with 50 displayed sources, each on its own
 // loopback host of the demo site and answering a's search after its own delay, spread evenly over
 // 2 seconds. Reports the event loop's longest stall from opening the page until every source has
-// answered (goal: under 16 ms), the time until all lines are in (goal: the slowest answer plus a
-// little) and the number of lines accepted.
+// answered (goal: under 16 ms), split into the detail's load (until the record is shown) and the
+// matching after it, the time until all lines are in (goal: the slowest answer plus a little) and
+// the number of lines accepted.
 //
 //   bench_detail_matching [--sources N] [--hosts N] [--spread-ms MS] [--rounds N] [--vod-id ID]
 
@@ -68,31 +69,40 @@ int main(int argc, char **argv) {
 
     std::printf("matching \"%s\" over %d sources on %d hosts, answers spread over %d ms (%s)\n", qPrintable(detail->vod_name), count,
                 hosts, spreadMs, qPrintable(base));
-    std::printf("%-8s %14s %14s %8s\n", "round", "all lines ms", "max stall ms", "lines");
-    std::vector<double> completes, stalls;
+    std::printf("%-8s %14s %14s %16s %18s %8s\n", "round", "all lines ms", "max stall ms", "stall: load ms", "stall: matching ms",
+                "lines");
+    std::vector<double> completes, stalls, loadStalls, matchStalls;
     auto &registry = ControllerRegistry::instance();
     for (int r = 0; r <= rounds; ++r) {
         registry.remove<VideoDetailController>();
         auto *c = new VideoDetailController(a, vodId);
         QElapsedTimer clock;
-        bench::StallMeter meter;
+        bench::StallMeter loadMeter, matchMeter;
         QEventLoop loop;
         QObject::connect(c, &VideoDetailController::matchFinished, &loop, &QEventLoop::quit);
-        meter.start();
+        // The record is shown and the searches have just gone out: the matching part starts.
+        QObject::connect(c, &VideoDetailController::detailChanged, &loop, [&] {
+            loadMeter.stop();
+            matchMeter.start();
+        });
+        loadMeter.start();
         clock.start();
         registry.put(c);
         loop.exec();
         const double complete = clock.nsecsElapsed() / 1e6;
-        meter.stop();
-        std::printf("%-8s %14.1f %14.1f %8d\n", r == 0 ? "warm-up" : qPrintable(QString::number(r)), complete, meter.longestMs(),
-                    c->sourceList()->rowCount());
+        matchMeter.stop();
+        const double longest = std::max(loadMeter.longestMs(), matchMeter.longestMs());
+        std::printf("%-8s %14.1f %14.1f %16.1f %18.1f %8d\n", r == 0 ? "warm-up" : qPrintable(QString::number(r)), complete, longest,
+                    loadMeter.longestMs(), matchMeter.longestMs(), c->sourceList()->rowCount());
         if (r == 0) continue;
         completes.push_back(complete);
-        stalls.push_back(meter.longestMs());
+        stalls.push_back(longest);
+        loadStalls.push_back(loadMeter.longestMs());
+        matchStalls.push_back(matchMeter.longestMs());
     }
     registry.removeAll();
-    std::printf("median   all lines in %.0f ms (slowest answer %d ms)   max stall %.1f ms (goal < 16)\n", median(completes), spreadMs,
-                median(stalls));
+    std::printf("median   all lines in %.0f ms (slowest answer %d ms)   max stall %.1f ms (goal < 16): load %.1f, matching %.1f\n",
+                median(completes), spreadMs, median(stalls), median(loadStalls), median(matchStalls));
     site.kill();
     site.waitForFinished(3000);
     return 0;

@@ -9,6 +9,8 @@
 #include "cli/catalogue_support.h"
 
 #include "core/runtime/controller_registry.h"
+#include "features/download/down_load_controller.h"
+#include "features/setting/setting_controller.h"
 #include "features/favorite_list/browser_history_controller.h"
 #include "features/favorite_list/favorite_list_controller.h"
 #include "features/video_detail/video_detail_controller.h"
@@ -70,6 +72,9 @@ QCoro::Task<int> open(CliArgs &args) {
         playText.isEmpty() ? std::nullopt : std::optional<int>(cli::parseIndex(playText, QStringLiteral("--play INDEX")));
     const QString vodId = args.at(0, QStringLiteral("VOD_ID"));
 
+    // The player follows the user's ad-filter setting and prefers a finished download, as in the app.
+    SettingController::installPlayerSettings();
+    DownLoadController::installPlayerLookup();
     // The favourites are read, not checked for updates.
     getOrPutController<FavoriteListController>([] { return new FavoriteListController(false); });
     getOrPutController<BrowserHistoryController>();

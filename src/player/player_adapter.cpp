@@ -28,20 +28,6 @@ StreamPlayerAdapter::LocalVideoLookup &localVideoLookup() {
     return lookup;
 }
 
-// The skip sections stored under key: each entry reduced to its first and last element; entries
-// that are not lists of integers are dropped.
-QList<QList<int>> readSections(const QString &key) {
-    QList<QList<int>> out;
-    if (key.isEmpty()) return out;
-    const std::optional<Json> stored = FStrorage::timeSectionBox().get(key);
-    if (!stored || !stored->is_array()) return out;
-    for (const Json &entry : *stored) {
-        if (!entry.is_array() || entry.empty() || !entry.front().is_number() || !entry.back().is_number()) continue;
-        out.append({entry.front().get<int>(), entry.back().get<int>()});
-    }
-    return out;
-}
-
 QWindow *mainWindow() {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) return nullptr;
     const auto windows = QGuiApplication::topLevelWindows();
@@ -148,13 +134,14 @@ QCoro::Task<void> StreamPlayerAdapter::_addListener() {
     });
     m_subscriptions << connect(p, &MpvEngine::completedChanged, this, [this](bool completed) {
         m_completed = completed;
-        Q_EMIT completedChanged();
-        Q_EMIT completedStream(completed);
         if (completed) {
-            // A later play of the same address opens it again instead of toggling pause.
+            // A later play of the same address opens it again instead of toggling pause. Cleared
+            // before the news goes out: a listener may open the next video at once.
             m_playUrl.clear();
             m_localUrl.clear();
         }
+        Q_EMIT completedChanged();
+        Q_EMIT completedStream(completed);
     });
     m_subscriptions << connect(p, &MpvEngine::errorOccurred, this, [this](const QString &text) {
         Q_EMIT error(text);
@@ -191,7 +178,7 @@ QCoro::Task<void> StreamPlayerAdapter::play(bool allowAdFilter, bool isLive, std
         const QString t = title.value_or(QString());
         m_title = t;
         m_sectionKey = sectionKey ? *sectionKey : t.section(QLatin1Char(' '), 0, 0);
-        m_sections = readSections(m_sectionKey);
+        m_sections = readTimeSections(m_sectionKey);
         const QString key = QString(t).remove(QLatin1Char(' '));
         if (key != m_positionKey) {
             m_positionKey = key;

@@ -35,26 +35,6 @@ bool sortForShow(Sections &sections) {
     return sections != before;
 }
 
-// Whole seconds of a stored number; values beyond int are clamped rather than wrapped.
-static std::optional<int> seconds(const Json &v) {
-    if (!v.is_number()) return std::nullopt;
-    const double d = v.is_number_float() ? std::trunc(v.get<double>()) : double(v.get<qint64>());
-    if (std::isnan(d)) return std::nullopt;
-    return int(std::clamp(d, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
-}
-
-Sections fromJson(const Json &value) {
-    Sections out;
-    if (!value.is_array()) return out;
-    for (const Json &e : value) {
-        if (!e.is_array() || e.empty()) continue;
-        const auto first = seconds(e.front()), last = seconds(e.back());
-        if (!first || !last) continue;
-        out.append({*first, *last});
-    }
-    return out;
-}
-
 Json toJson(const Sections &sections) {
     Json out = Json::array();
     for (const Section &s : sections) {
@@ -65,8 +45,8 @@ Json toJson(const Sections &sections) {
     return out;
 }
 
-Sections load(const QString &vodName) { return fromJson(FStrorage::timeSectionBox().get(vodName, Json::array())); }
+Sections load(const QString &vodName) { return readTimeSections(vodName); }
 
-void store(const QString &vodName, const Sections &sections) { FStrorage::timeSectionBox().put(vodName, toJson(sections)); }
+void store(const QString &vodName, const Sections &sections) { storeTimeSections(vodName, sections); }
 
 } // namespace SkipRules

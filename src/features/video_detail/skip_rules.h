@@ -34,12 +34,11 @@ QString addInterval(Sections &sections, int start, int end);
 // shown. Returns whether the order changed.
 bool sortForShow(Sections &sections);
 
-// The list as stored: elements that are not lists, or whose first or last element is not a
-// number, are dropped; each list is reduced to its first and last element (whole seconds).
-Sections fromJson(const Json &value);
+// The list as JSON, [[start, end], ...].
 Json toJson(const Sections &sections);
 
-// The video's list in box "htb" (empty when it has none), and storing one under its vod_name.
+// The video's list in box "htb" (empty when it has none; read as the player reads it), and storing
+// one under its vod_name.
 Sections load(const QString &vodName);
 void store(const QString &vodName, const Sections &sections);
 

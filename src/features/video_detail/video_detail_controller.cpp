@@ -125,7 +125,7 @@ void VideoDetailController::setFallbackDelayMs(int ms) { g_fallbackDelayMs = ms;
 int VideoDetailController::fallbackDelayMs() { return g_fallbackDelayMs; }
 
 void VideoDetailController::onInit() {
-    if (!m_hostSource.name) {
+    if (m_hostSource.displayName().isEmpty()) {
         QString name;
         for (const VideoHostSource &s : HomeController::displaySourcesList())
             if (s.api == m_hostSource.api) {
@@ -196,22 +196,11 @@ QCoro::Task<void> VideoDetailController::loadData() {
     }
 
     change(true, false, std::nullopt);
-    const QList<QList<int>> sections = readTimeSections();
+    const QList<QList<int>> sections = readTimeSections(vodName());
     if (sections != m_timeSections) setTimeSections(sections);
     checkForceUpdate();
     m_loadFinished = true;
     Q_EMIT loadFinished();
-}
-
-QList<QList<int>> VideoDetailController::readTimeSections() const {
-    QList<QList<int>> out;
-    const std::optional<Json> stored = FStrorage::timeSectionBox().get(vodName());
-    if (!stored || !stored->is_array()) return out;
-    for (const Json &entry : *stored) {
-        if (!entry.is_array() || entry.empty() || !entry.front().is_number() || !entry.back().is_number()) continue;
-        out.append({entry.front().get<int>(), entry.back().get<int>()});
-    }
-    return out;
 }
 
 void VideoDetailController::checkForceUpdate() {
@@ -390,15 +379,7 @@ void VideoDetailController::changeLine(int index) { spawn(changeDetailModel(inde
 
 void VideoDetailController::setTimeSections(const QList<QList<int>> &sections) {
     m_timeSections = sections;
-    if (m_detailModel && !m_detailModel->vod_name.isEmpty()) {
-        Json list = Json::array();
-        for (const QList<int> &s : sections) {
-            Json pair = Json::array();
-            for (int v : s) pair.push_back(v);
-            list.push_back(std::move(pair));
-        }
-        FStrorage::timeSectionBox().put(m_detailModel->vod_name, list);
-    }
+    storeTimeSections(vodName(), sections);
     if (m_sectionEditor.sections() != sections) m_sectionEditor.setSections(sections);
     Q_EMIT timeSectionsChanged();
 }

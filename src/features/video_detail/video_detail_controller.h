@@ -151,6 +151,7 @@ public:
     QString playSourceName() const { return m_playSource.displayName(); }
     bool playSourceIsScript() const { return m_playSource.isScript(); }
     MatchedLineModel *sourceList() { return &m_sourceList; }
+    const MatchedLineModel *sourceList() const { return &m_sourceList; }
     StreamPlayerAdapter *playerAdapter() const { return m_playerAdapter; }
     QVariantList timeSectionsVariant() const;
     const QString &searchWord() const { return m_searchWord; }
@@ -187,7 +188,6 @@ private:
     void setIsFavorite(bool favorite);
     void setIsPlay(bool play);
     void setIsForceUpdate(bool refused);
-    QList<QList<int>> readTimeSections() const;
     QString vodName() const { return m_detailModel ? m_detailModel->vod_name : QString(); }
 
     QString m_vodId;

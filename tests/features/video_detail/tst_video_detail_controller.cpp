@@ -125,6 +125,36 @@ TEST_F(DetailTest, LoadsDetailEpisodesHistoryAndFavourite) {
     EXPECT_EQ(open(plain("m", "演示对照"), QStringLiteral("9001"))->isFavorite(), true);
 }
 
+TEST_F(DetailTest, EpisodeTitlesAndMalformedEpisodesOfARealRecord) {
+    // 第 01 集, "EP002 ", 立即播放 (HD), HD中字, 第5集 with two "$", 第6集 without one, a trailing "#".
+    display({plain("d", "演示剧场")});
+    auto *c = open(plain("d", "演示剧场"), QStringLiteral("3"));
+    QStringList titles;
+    for (const SingleVideoModel &e : c->playList()) titles << e.title;
+    EXPECT_EQ(titles, (QStringList{"第1集", "EP2", "HD", "HD中字"}));
+    EXPECT_EQ(c->videoCount(), 4);
+    // The first title holds no word of the list: the next episode follows.
+    EXPECT_TRUE(c->isAutoNext());
+}
+
+TEST_F(DetailTest, ThePageControllerIsFoundByTheVideosCategory) {
+    VideoDetailModel video;
+    video.vod_id = QStringLiteral("9001");
+    video.type_id = QStringLiteral("1");
+    auto *first = VideoDetailController::forVideo(video);
+    EXPECT_EQ(first->hostSource().api, VideoHostSource::defaultHostList().first().api);
+    EXPECT_EQ(first->vodId(), QStringLiteral("9001"));
+    video.vod_id = QStringLiteral("9002");
+    EXPECT_EQ(VideoDetailController::forVideo(video), first);
+    video.type_id = QStringLiteral("2");
+    video.host = plain("m", "演示对照");
+    auto *second = VideoDetailController::forVideo(video);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->hostSource().api, vod(QStringLiteral("m")));
+    EXPECT_TRUE(waitUntil([second] { return second->isLoadFinished(); }, 10000));
+    EXPECT_EQ(second->detail().value("vod_name").toString(), QStringLiteral("雾港谜案国语版"));
+}
+
 TEST_F(DetailTest, LoadFailureIsTheErrorPage) {
     auto *c = open(plain("m", "演示对照"), QStringLiteral("nothing"));
     EXPECT_EQ(c->loadState(), LoadStateEnum::error);
