@@ -121,7 +121,10 @@ int main(int argc, char **argv) {
                 frames.push_back(shownSync - answerSync);
             }
             Router::instance()->pop();
-            waitUntil([&] { return Router::instance()->depth() == depth; }, 5000);
+            // The next round must open a new page with a new controller.
+            waitUntil([&] {
+                return Router::instance()->depth() == depth && !ControllerRegistry::instance().isRegistered<VideoDetailController>(video.type_id);
+            }, 5000);
             QTest::qWait(100);
         }
         std::printf("    median   %.0f frame(s), %.1f ms from the detail answer to the page on screen (goal < 100 ms)\n",
