@@ -12,6 +12,7 @@
 #include "core/runtime/config.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/router.h"
+#include "core/runtime/toast.h"
 #include "core/store/f_strorage.h"
 #include "player/player_boxes.h"
 #include "features/download/down_load_controller.h"
@@ -137,6 +138,23 @@ TEST_F(DetailView, LandscapeWithKeysOnly) {
     EXPECT_TRUE(ui::waitShown(window, "downloadManager"));
     EXPECT_TRUE(ui::shown(ui::find(window, "downloadMark_0")));
     shot("detail_episodes_download");
+    // In download selection a tile adds its episode for download and the panel stays; the same
+    // tile again only says it was added.
+    auto *downloads = getOrPutController<DownLoadController>();
+    ui::key(window, Qt::Key_Left);
+    const QString tile = ui::focusName(window);
+    ASSERT_TRUE(tile.startsWith(QStringLiteral("episode_"))) << focus();
+    const QString url = controller->playList().at(tile.mid(8).toInt()).url;
+    ui::key(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return downloads->allLoadValue(url).has_value(); }));
+    EXPECT_TRUE(ui::shown(ui::find(window, "videoListView")));
+    Toast::instance()->clearHistory();
+    const int added = int(downloads->allLoadMap().size());
+    ui::key(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !Toast::instance()->history().isEmpty(); }));
+    EXPECT_EQ(Toast::instance()->history().last().text, QStringLiteral("已添加..."));
+    EXPECT_EQ(int(downloads->allLoadMap().size()), added);
+    downloads->setIsDownloadMode(false);
     ui::key(window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !ui::shown(ui::find(window, "videoListView")); }));
 
