@@ -39,6 +39,10 @@ class StreamPlayerAdapter : public QObject {
     // FitMode as an int (QML cannot name lower-case enum values).
     Q_PROPERTY(int fit READ fitValue WRITE setFitValue NOTIFY fitChanged)
     Q_PROPERTY(QSize videoSize READ videoSize NOTIFY videoSizeChanged)
+    // Set by the page that owns episode and source lists for this video; the control overlay
+    // then offers its episode and source buttons, which call requestEpisodes/requestSources.
+    Q_PROPERTY(bool hasEpisodes READ hasEpisodes WRITE setHasEpisodes NOTIFY hasEpisodesChanged)
+    Q_PROPERTY(QString sourceName READ sourceName WRITE setSourceName NOTIFY sourceNameChanged)
 
 public:
     enum class FitMode { contain, cover, fill };
@@ -106,6 +110,14 @@ public:
     void setFit(FitMode fit);
     void setFitValue(int fit);
     QSize videoSize() const { return m_videoSize; }
+    bool hasEpisodes() const { return m_hasEpisodes; }
+    void setHasEpisodes(bool has);
+    QString sourceName() const { return m_sourceName; }
+    void setSourceName(const QString &name);
+    // The overlay's episode and source buttons: they only announce the request; the page that
+    // set hasEpisodes opens its lists.
+    Q_INVOKABLE void requestEpisodes();
+    Q_INVOKABLE void requestSources();
 
     QString playUrl() const { return m_playUrl; }
     QString localUrl() const { return m_localUrl; }
@@ -133,6 +145,10 @@ Q_SIGNALS:
     void positionKeyChanged();
     void fitChanged();
     void videoSizeChanged();
+    void hasEpisodesChanged();
+    void sourceNameChanged();
+    void episodesRequested();
+    void sourcesRequested();
     // The engine's streams, for the control overlay.
     void playingStream(bool playing);
     void completedStream(bool completed);
@@ -174,4 +190,6 @@ private:
     QString m_positionKey;
     FitMode m_fit = FitMode::contain;
     QSize m_videoSize;
+    bool m_hasEpisodes = false;
+    QString m_sourceName;
 };
