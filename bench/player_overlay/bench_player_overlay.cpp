@@ -46,8 +46,9 @@ struct FrameLog {
 };
 
 qint64 mpvInt(StreamPlayerAdapter *adapter, const char *name) {
-    int64_t v = 0;
-    mpv_get_property(adapter->player()->core()->handle(), name, MPV_FORMAT_INT64, &v);
+    char *text = mpv_get_property_string(adapter->player()->core()->handle(), name);
+    const qint64 v = text ? QByteArray(text).toLongLong() : 0;
+    mpv_free(text);
     return v;
 }
 

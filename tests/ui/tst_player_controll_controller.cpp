@@ -22,8 +22,9 @@
 namespace {
 
 double engineSpeed(StreamPlayerAdapter &adapter) {
-    double speed = 0;
-    mpv_get_property(adapter.player()->core()->handle(), "speed", MPV_FORMAT_DOUBLE, &speed);
+    char *text = mpv_get_property_string(adapter.player()->core()->handle(), "speed");
+    const double speed = text ? QByteArray(text).toDouble() : 0;
+    mpv_free(text);
     return speed;
 }
 

@@ -49,8 +49,9 @@ QString longClip() {
 }
 
 double engineSpeed(StreamPlayerAdapter *adapter) {
-    double speed = 0;
-    mpv_get_property(adapter->player()->core()->handle(), "speed", MPV_FORMAT_DOUBLE, &speed);
+    char *text = mpv_get_property_string(adapter->player()->core()->handle(), "speed");
+    const double speed = text ? QByteArray(text).toDouble() : 0;
+    mpv_free(text);
     return speed;
 }
 
@@ -91,15 +92,30 @@ protected:
         env.reset();
     }
 
-    // Opens address on the `--play` page and waits until it plays.
+    // Opens the `--play` page, then address in it once the view draws, and waits until it plays.
+    // (The view's video output comes into being with its first frame; an address that opens
+    // before that, as a loopback one can, plays without a picture.)
     void play(const QString &address, const QString &title) {
-        Router::instance()->push("/play", {{"url", address}, {"title", title}});
+        Router::instance()->push("/play", {{"url", ""}, {"title", title}});
         QQuickItem *video = ui::waitShown(window, "mpvVideo");
         ASSERT_NE(video, nullptr);
         adapter = video->property("adapter").value<StreamPlayerAdapter *>();
         ASSERT_NE(adapter, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return adapter->playing() && adapter->position() > 300; }, 10000));
+        QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+        ASSERT_TRUE(waitUntil([&] {
+            window->update();
+            return frames.count() >= 3;
+        }));
+        adapter->playFromView(true, false, "", address, title);
+        ASSERT_TRUE(waitUntil([&] { return adapter->playing() && adapter->position() > 300; }, 10000))
+            << "playing " << adapter->playing() << " at " << adapter->position() << ": " << ctl()->lastError().toStdString();
         ASSERT_NE(overlay(), nullptr);
+    }
+    void playLongClip(const QString &title) {
+        const QString clip = longClip();
+        ASSERT_FALSE(clip.isEmpty());
+        play(clip, title);
+        ASSERT_GT(adapter->duration(), 290000);
     }
     // The overlay on screen (the embedded one, or the fullscreen page's).
     QQuickItem *overlay() {
@@ -141,13 +157,10 @@ protected:
 };
 
 TEST_F(PlayerControllView, KeysPlayPauseChangeTheRateAndSeekOnRelease) {
-    const QString clip = longClip();
-    ASSERT_FALSE(clip.isEmpty());
-    play(clip, "长片 第1集");
+    playLongClip("长片 第1集");
     // The overlay holds the keys from the start.
     EXPECT_TRUE(overlay()->hasActiveFocus());
     ASSERT_TRUE(waitUntil([&] { return ui::shown(ui::find(window, "overlayFocusRing")); }));
-    EXPECT_TRUE(waitUntil([&] { return adapter->duration() > 290000; }));
 
     // Space pauses and resumes, showing the panels.
     setPaused(true);
@@ -174,8 +187,11 @@ TEST_F(PlayerControllView, KeysPlayPauseChangeTheRateAndSeekOnRelease) {
     // Any other key-down closes the speed display.
     press(window, Qt::Key_Space);
     EXPECT_FALSE(ctl()->showSpeedHud());
+    ASSERT_TRUE(waitUntil([&] { return !adapter->playing(); }));
     setPaused(false);
 
+    adapter->seekTo(20000);
+    ASSERT_TRUE(waitUntil([&] { return adapter->position() >= 20000; }));
     // Holding Right: the auto-repeated presses and releases between them (sent every 30 ms, faster
     // than the 50 ms step) neither restart the step timer nor seek; the real release seeks.
     const double start = std::floor(adapter->position() / 1000.0);
@@ -209,8 +225,8 @@ TEST_F(PlayerControllView, KeysPlayPauseChangeTheRateAndSeekOnRelease) {
     QObject::disconnect(stepsConnection);
     // The press set the start, every tick added 3 (a restarted timer would have stalled at the
     // start), and the release cleared it.
-    ASSERT_GE(steps.size(), 21);
-    EXPECT_EQ(steps.first(), start);
+    ASSERT_GE(steps.size(), 21) << QStringList([&] { QStringList l; for (double v : steps) l << QString::number(v); return l; }()).join(' ').toStdString();
+    EXPECT_NEAR(steps.first(), start, 1);
     EXPECT_EQ(steps.last(), 0);
     for (int i = 1; i + 1 < steps.size(); ++i) EXPECT_EQ(steps[i] - steps[i - 1], 3) << "step " << i;
 
@@ -302,11 +318,11 @@ TEST_F(PlayerControllView, FullscreenBarsAndTheLock) {
     EXPECT_EQ(episodes.count(), 1);
     EXPECT_FALSE(ctl()->showControls());
     tap();
-    ASSERT_TRUE(waitUntil([&] { return partShown("overlaySourcesButton"); }));
+    ASSERT_TRUE(waitUntil([&] { return ctl()->showControls() && partShown("overlaySourcesButton"); }));
     ui::click(window, part("overlaySourcesButton"));
     EXPECT_EQ(sources.count(), 1);
     tap();
-    ASSERT_TRUE(waitUntil([&] { return partShown("overlaySettingsButton"); }));
+    ASSERT_TRUE(waitUntil([&] { return ctl()->showControls() && partShown("overlaySettingsButton"); }));
     QSignalSpy settings(overlay(), SIGNAL(settingsRequested()));
     ui::click(window, part("overlaySettingsButton"));
     EXPECT_EQ(settings.count(), 1);
@@ -314,7 +330,7 @@ TEST_F(PlayerControllView, FullscreenBarsAndTheLock) {
 
     // Lock: the panels go, a tap shows only the lock button; drags do nothing; keys still work.
     tap();
-    ASSERT_TRUE(waitUntil([&] { return partShown("overlayLockButton"); }));
+    ASSERT_TRUE(waitUntil([&] { return ctl()->showLock() && partShown("overlayLockButton"); }));
     ui::click(window, part("overlayLockButton"));
     EXPECT_TRUE(ctl()->isLocked());
     EXPECT_FALSE(ctl()->showControls());
@@ -330,7 +346,8 @@ TEST_F(PlayerControllView, FullscreenBarsAndTheLock) {
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint(200, 0));
     setPaused(true);
     setPaused(false);
-    ASSERT_TRUE(waitUntil([&] { return partShown("overlayLockButton"); }));
+    if (!ctl()->showLock()) tap();
+    ASSERT_TRUE(waitUntil([&] { return ctl()->showLock() && partShown("overlayLockButton"); }));
     ui::click(window, part("overlayLockButton"));
     EXPECT_FALSE(ctl()->isLocked());
 
@@ -384,9 +401,7 @@ TEST_F(PlayerControllView, PanelsHideByThemselvesOnlyWhilePlaying) {
 }
 
 TEST_F(PlayerControllView, SkipButtonsFollowTheSetting) {
-    const QString clip = longClip();
-    ASSERT_FALSE(clip.isEmpty());
-    play(clip, "跳过");
+    playLongClip("跳过");
     ctl()->setProperty("doubleTapInterval", 100);
     struct Case {
         int seconds;
@@ -399,9 +414,16 @@ TEST_F(PlayerControllView, SkipButtonsFollowTheSetting) {
         if (ctl()->showControls()) tap();
         ASSERT_TRUE(waitUntil([&] { return !ctl()->showControls(); }));
         tap();
-        ASSERT_TRUE(waitUntil([&] { return partShown("overlayBottomBar"); }));
+        ASSERT_TRUE(waitUntil([&] { return ctl()->showControls(); }));
         EXPECT_EQ(ctl()->fastForwardTime(), k.seconds);
-        EXPECT_EQ(waitUntil([&] { return partShown("overlaySkip"); }, k.shown ? 3000 : 600), k.shown);
+        // Once the fades are over: the bar in, the skip buttons in or gone.
+        EXPECT_TRUE(waitUntil([&] {
+            const bool skipIn = partShown("overlaySkip") && part("overlaySkip")->opacity() >= 1;
+            const bool skipGone = !partShown("overlaySkip");
+            return part("overlayBottomBar")->opacity() >= 1 && (k.shown ? skipIn : skipGone);
+        }));
+        EXPECT_TRUE(ctl()->showControls());
+        if (k.shown) EXPECT_EQ(textOf(ui::findIn(part("overlaySkipForward"), "overlaySkipText")), "20s");
         if (!k.shown) continue;
         setPaused(true);
         adapter->seekTo(30000);

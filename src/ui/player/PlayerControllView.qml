@@ -56,10 +56,21 @@ Item {
         objectName: "overlayGestures"
         anchors.fill: parent
         preventStealing: true
-        onPressed: mouse => ctl.pointerPressed(mouse.x, mouse.y, width)
+        // A press on a panel belongs to its control, not to the gestures behind it.
+        onPressed: mouse => {
+            mouse.accepted = !root.onPanel(mouse.x, mouse.y)
+            if (mouse.accepted) ctl.pointerPressed(mouse.x, mouse.y, width)
+        }
         onPositionChanged: mouse => ctl.pointerMoved(mouse.x, mouse.y)
         onReleased: ctl.pointerReleased()
         onCanceled: ctl.pointerCanceled()
+    }
+
+    function onPanel(x, y) {
+        for (const panel of [topBar, bottomBar, lockPanel, speedPanel, skipPanel]) {
+            if (panel.visible && panel.contains(panel.mapFromItem(gestures, x, y))) return true
+        }
+        return false
     }
 
     // The player holds the keys: a ring marks it in the embedded view.
@@ -253,6 +264,7 @@ Item {
 
     // 5: lock (fullscreen only).
     Fade {
+        id: lockPanel
         objectName: "overlayLock"
         show: ctl.showLock && root.full
         anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
@@ -297,6 +309,7 @@ Item {
 
     // 7: speed buttons at the right edge.
     Fade {
+        id: speedPanel
         objectName: "overlaySpeedPanel"
         show: ctl.showControls
         anchors { right: parent.right; verticalCenter: parent.verticalCenter }
@@ -387,6 +400,7 @@ Item {
 
     // 12: skip buttons.
     Fade {
+        id: skipPanel
         objectName: "overlaySkip"
         show: ctl.showControls && ctl.fastForwardTime > 0
         anchors.centerIn: parent
@@ -415,7 +429,7 @@ Item {
                 backgroundColor: root.panelColor
                 onTapped: ctl.skip(true)
                 Row {
-                    OverlayText { text: ctl.skipText }
+                    OverlayText { objectName: "overlaySkipText"; text: ctl.skipText }
                     Icon { name: "fast_forward"; size: 22; color: root.textColor; anchors.verticalCenter: parent.verticalCenter }
                 }
             }
