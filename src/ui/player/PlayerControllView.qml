@@ -292,7 +292,7 @@ Item {
         width: pressRow.implicitWidth + 20
         height: 28
         radius: 14
-        color: root.panelColor
+        color: FColor.setAlpha(Theme.primaryContainer, 0.85)
         opacity: ctl.speedHudBlink ? 0.9 : ctl.speedHudOpacity
         visible: opacity > 0
         Row {
@@ -361,11 +361,9 @@ Item {
         width: hudText.implicitWidth + 32
         height: hudText.implicitHeight + 16
         radius: 8
-        color: FColor.setAlpha(Theme.primaryContainer, 0.4)
-        OverlayText { id: hudText; anchors.horizontalCenter: parent.horizontalCenter
-        anchors.verticalCenter: parent.verticalCenter
-        // Above the skip buttons, which sit in the middle.
-        anchors.verticalCenterOffset: -70; font.pixelSize: 24 }
+        // Denser than the panels: a lone display must read over any picture.
+        color: FColor.setAlpha(Theme.primaryContainer, 0.85)
+        OverlayText { id: hudText; anchors.centerIn: parent; font.pixelSize: 24 }
     }
 
     // 9: seek target.
