@@ -82,6 +82,7 @@ int main(int argc, char **argv) {
         if (args[i] == "--keys") keys = args[i + 1].toInt();
     }
     clockSinceStart.start();
+    MpvEngine::setOutputs(QStringLiteral("libmpv"), QStringLiteral("null"));
     DemoSite::shared().useAsDeployment();
     TestEnv env;
     FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
@@ -100,15 +101,19 @@ int main(int argc, char **argv) {
         log.swaps.append({log.lastSync, now});
     }, Qt::DirectConnection);
 
-    Router::instance()->push("/play", {{"url", DemoSite::shared().url("/hls/plain/bench/index.m3u8")}, {"title", "基准"}});
+    // The episode opens once the view draws (its video output exists from its first frame on).
+    Router::instance()->push("/play", {{"url", ""}, {"title", "基准"}});
+    const int pushedAt = log.syncs;
     StreamPlayerAdapter *adapter = nullptr;
     QQuickItem *overlay = nullptr;
-    if (!waitUntil([&] {
-            QQuickItem *video = ui::find(window, "mpvVideo");
-            adapter = video ? video->property("adapter").value<StreamPlayerAdapter *>() : nullptr;
-            overlay = ui::find(window, "playerControllView");
-            return adapter && overlay && adapter->playing() && adapter->position() > 500;
-        }, 15000)) {
+    waitUntil([&] {
+        QQuickItem *video = ui::find(window, "mpvVideo");
+        adapter = video ? video->property("adapter").value<StreamPlayerAdapter *>() : nullptr;
+        overlay = ui::find(window, "playerControllView");
+        return adapter && overlay && ui::shown(video) && log.syncs > pushedAt + 3;
+    }, 15000);
+    if (adapter) adapter->playFromView(true, false, "", DemoSite::shared().url("/hls/plain/bench/index.m3u8"), "基准");
+    if (!adapter || !waitUntil([&] { return adapter->playing() && adapter->position() > 500; }, 15000)) {
         std::fprintf(stderr, "the episode did not play\n");
         return 1;
     }
