@@ -26,6 +26,7 @@
 #include <QMutex>
 #include <QQmlApplicationEngine>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -40,7 +41,11 @@ QElapsedTimer clockSinceStart;
 // from and when it reached the screen.
 struct FrameLog {
     std::atomic<int> syncs{0};
-    int lastSync = 0; // render thread only
+    std::atomic<int> frames{0};
+    std::atomic<bool> onRenderThread{false};
+    int lastSync = 0;      // render thread only
+    qint64 lastSyncAt = 0; // render thread only
+    QList<double> renderMs; // sync to swap of each frame
     QMutex mutex;
     QList<QPair<int, qint64>> swaps;
 };
@@ -93,12 +98,19 @@ int main(int argc, char **argv) {
     window->resize(1280, 720);
     QTest::qWaitForWindowExposed(window);
 
-    FrameLog log;
-    QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [&] { log.lastSync = ++log.syncs; }, Qt::DirectConnection);
+    // Outlives the window: the render thread reports frames until the window is gone.
+    static FrameLog log;
+    QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [&] {
+        log.lastSync = ++log.syncs;
+        log.lastSyncAt = clockSinceStart.nsecsElapsed();
+    }, Qt::DirectConnection);
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
         const qint64 now = clockSinceStart.nsecsElapsed();
+        ++log.frames;
+        log.onRenderThread = QThread::currentThread() != QCoreApplication::instance()->thread();
         QMutexLocker lock(&log.mutex);
         log.swaps.append({log.lastSync, now});
+        log.renderMs.append(double(now - log.lastSyncAt) / 1e6);
     }, Qt::DirectConnection);
 
     // The episode opens once the view draws (its video output exists from its first frame on).
@@ -117,8 +129,19 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "the episode did not play\n");
         return 1;
     }
+    {
+        QMutexLocker lock(&log.mutex);
+        log.swaps.clear();
+        log.renderMs.clear();
+    }
     auto *ctl = qobject_cast<PlayerControllController *>(overlay->property("controller").value<QObject *>());
     adapter->player()->setProperty(QStringLiteral("loop-file"), QStringLiteral("inf"));
+    // Engine properties to compare (--mpv name=value,name=value), applied after the episode opens.
+    QString mpvProps;
+    for (int i = 1; i + 1 < args.size(); ++i)
+        if (args[i] == "--mpv") mpvProps = args[i + 1];
+    for (const QString &pair : mpvProps.split(',', Qt::SkipEmptyParts))
+        adapter->player()->setProperty(pair.section('=', 0, 0), pair.section('=', 1));
     ctl->setProperty("hideDelay", 3600 * 1000);
 
     // 1. key press to the frame showing its effect.
@@ -150,6 +173,11 @@ int main(int argc, char **argv) {
         measure(Qt::Key_Right, true);
     }
     const size_t missed = size_t(2 * keys) - toFrame.size();
+    std::vector<double> renderMs;
+    {
+        QMutexLocker lock(&log.mutex);
+        renderMs.assign(log.renderMs.begin(), log.renderMs.end());
+    }
 
     // 2 and 3: the same length of playback hidden, then shown and animating.
     struct Phase {
@@ -162,8 +190,7 @@ int main(int argc, char **argv) {
         QTest::qWait(600);
         Phase p;
         const qint64 d0 = mpvInt(adapter, "frame-drop-count"), dd0 = mpvInt(adapter, "decoder-frame-drop-count");
-        std::atomic<int> frames{0};
-        auto c = QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; }, Qt::DirectConnection);
+        const int frames0 = log.frames;
         QTimer toggle;
         // Panels fade in and out (400 ms each way) without a break, the times keep running.
         QObject::connect(&toggle, &QTimer::timeout, [&] { ctl->setShowControls(!ctl->showControls()); });
@@ -178,8 +205,7 @@ int main(int argc, char **argv) {
         p.uiCpuMs = threadCpuMs() - cpu0;
         p.wallMs = double(wall.elapsed());
         toggle.stop();
-        QObject::disconnect(c);
-        p.frames = frames;
+        p.frames = log.frames - frames0;
         p.dropped = mpvInt(adapter, "frame-drop-count") - d0;
         p.decoderDropped = mpvInt(adapter, "decoder-frame-drop-count") - dd0;
         return p;
@@ -187,14 +213,18 @@ int main(int argc, char **argv) {
     const Phase hidden = run(false);
     const Phase animating = run(true);
 
-    std::printf("command: xvfb-run -a -s \"-screen 0 1280x720x24\" %s --seconds %d --keys %d\n", argv[0], seconds, keys);
-    std::printf("render loop: %s\n", qEnvironmentVariable("QSG_RENDER_LOOP", "default").toUtf8().constData());
+    std::printf("command: xvfb-run -a -s \"-screen 0 1280x720x24\" %s --seconds %d --keys %d%s\n", argv[0], seconds, keys,
+                mpvProps.isEmpty() ? "" : qPrintable(" --mpv " + mpvProps));
+    std::printf("render loop: %s\n", log.onRenderThread ? "threaded (frames swapped on the render thread)" : "basic (frames swapped on the UI thread)");
     std::printf("key press to first frame showing it (%zu presses, %zu without a frame in 1 s): median %.1f ms, p99 %.1f ms, slowest %.1f ms\n",
                 toFrame.size(), missed, pct(toFrame, 0.5), pct(toFrame, 0.99), pct(toFrame, 1.0));
+    std::printf("scene sync to swap of a frame while keys were pressed (%zu frames): median %.1f ms, p99 %.1f ms\n", renderMs.size(),
+                pct(renderMs, 0.5), pct(renderMs, 0.99));
     for (const auto &[name, p] : {std::pair{"hidden", hidden}, std::pair{"shown, animating", animating}})
         std::printf("overlay %-17s %d s: mpv dropped %lld frames (decoder %lld), window frames %d, UI thread CPU %.1f %%\n", name, seconds,
                     (long long)p.dropped, (long long)p.decoderDropped, p.frames, 100.0 * p.uiCpuMs / p.wallMs);
     std::printf("overlay's share of the UI thread while playing: %.1f %% (shown and animating minus hidden)\n",
                 100.0 * (animating.uiCpuMs / animating.wallMs - hidden.uiCpuMs / hidden.wallMs));
+    std::fflush(stdout);
     return 0;
 }
