@@ -7,6 +7,7 @@
 #include "support/proxy_address.h"
 #include "support/test_env.h"
 
+#include "core/runtime/controller_registry.h"
 #include "core/runtime/deployment.h"
 #include "features/setting/setting_controller.h"
 #include "player/player_adapter.h"
@@ -236,6 +237,22 @@ TEST_F(PlayerControll, TapsAndTheLock) {
     ctl.pointerPressed(10, 10, 800);
     ctl.pointerReleased();
     ASSERT_TRUE(waitUntil([&] { return adapter->playing(); })) << "a double tap plays";
+}
+
+TEST_F(PlayerControll, RotationSwapsTheLandscapeSides) {
+    // The rotation button turns a landscape request to the other side and leaves any other alone.
+    const struct {
+        std::optional<Qt::ScreenOrientation> before, after;
+    } cases[] = {
+        {Qt::LandscapeOrientation, Qt::InvertedLandscapeOrientation},
+        {Qt::InvertedLandscapeOrientation, Qt::LandscapeOrientation},
+        {Qt::PortraitOrientation, Qt::PortraitOrientation},
+    };
+    for (const auto &c : cases) {
+        SettingController::changeOrientations(*c.before);
+        ctl.rotate();
+        EXPECT_EQ(getOrPutController<SettingController>()->orientation(), c.after) << int(*c.before);
+    }
 }
 
 TEST_F(PlayerControll, ArrowTargetsStayInsideTheVideo) {
