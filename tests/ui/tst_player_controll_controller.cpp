@@ -79,12 +79,18 @@ TEST_F(PlayerControll, RateStepsAndTheirBounds) {
     std::set<double> seen;
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, [&] { seen.insert(std::round(engineSpeed(*adapter) * 10) / 10); });
+    seen.insert(engineSpeed(*adapter));
     sample.start(1);
     for (int i = 0; i < 3; ++i) ctl.changeSpeed(false);
     EXPECT_DOUBLE_EQ(adapter->rate(), 0.4);
     EXPECT_DOUBLE_EQ(engineSpeed(*adapter), 1.0) << "not before the delay";
-    ASSERT_TRUE(waitUntil([&] { return std::abs(engineSpeed(*adapter) - 0.4) < 1e-6; }));
+    const auto sampleNow = [&] { seen.insert(std::round(engineSpeed(*adapter) * 10) / 10); };
+    ASSERT_TRUE(waitUntil([&] {
+        sampleNow();
+        return std::abs(engineSpeed(*adapter) - 0.4) < 1e-6;
+    }));
     sample.stop();
+    // Nothing between 1.0 and 0.4 reached the engine.
     EXPECT_EQ(seen, (std::set<double>{1.0, 0.4}));
 
     // Each control stops at its own bounds.

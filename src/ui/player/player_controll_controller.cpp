@@ -9,6 +9,7 @@
 #include <QDBusVariant>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
