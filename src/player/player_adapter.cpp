@@ -294,6 +294,23 @@ void StreamPlayerAdapter::setFitValue(int fit) {
     setFit(FitMode(fit));
 }
 
+// ---- episode and source lists (opened by the page that owns them) ----
+
+void StreamPlayerAdapter::setHasEpisodes(bool has) {
+    if (m_hasEpisodes == has) return;
+    m_hasEpisodes = has;
+    Q_EMIT hasEpisodesChanged();
+}
+
+void StreamPlayerAdapter::setSourceName(const QString &name) {
+    if (m_sourceName == name) return;
+    m_sourceName = name;
+    Q_EMIT sourceNameChanged();
+}
+
+void StreamPlayerAdapter::requestEpisodes() { Q_EMIT episodesRequested(); }
+void StreamPlayerAdapter::requestSources() { Q_EMIT sourcesRequested(); }
+
 // ---- resume ----
 
 void StreamPlayerAdapter::cancelResume() {
@@ -407,7 +424,7 @@ QCoro::Task<void> StreamPlayerAdapter::toggleFullscreen() {
         }
         QWindow *window = mainWindow();
         _orientation = window && window->width() > window->height() ? Qt::LandscapeOrientation : Qt::PortraitOrientation;
-        // The control overlay joins the page when it is built; the page holds only the video now.
+        // The fullscreen page builds its own control overlay for this adapter.
         const int h = m_videoSize.height();
         const int w = m_videoSize.width() > 0 ? m_videoSize.width() : 1;
         if (h < w) changeOrientations(Qt::LandscapeOrientation);

@@ -42,6 +42,10 @@ class StreamPlayerAdapter : public QObject {
     // The detail page's controller of this player (null elsewhere); the control overlay reads its
     // episode and play-line lists from it.
     Q_PROPERTY(QObject *detailController READ detailController WRITE setDetailController NOTIFY detailControllerChanged)
+    // Set by the page that owns episode and source lists for this video; the control overlay
+    // then offers its episode and source buttons, which call requestEpisodes/requestSources.
+    Q_PROPERTY(bool hasEpisodes READ hasEpisodes WRITE setHasEpisodes NOTIFY hasEpisodesChanged)
+    Q_PROPERTY(QString sourceName READ sourceName WRITE setSourceName NOTIFY sourceNameChanged)
 
 public:
     enum class FitMode { contain, cover, fill };
@@ -110,6 +114,14 @@ public:
     void setFit(FitMode fit);
     void setFitValue(int fit);
     QSize videoSize() const { return m_videoSize; }
+    bool hasEpisodes() const { return m_hasEpisodes; }
+    void setHasEpisodes(bool has);
+    QString sourceName() const { return m_sourceName; }
+    void setSourceName(const QString &name);
+    // The overlay's episode and source buttons: they only announce the request; the page that
+    // set hasEpisodes opens its lists.
+    Q_INVOKABLE void requestEpisodes();
+    Q_INVOKABLE void requestSources();
 
     QString playUrl() const { return m_playUrl; }
     QString localUrl() const { return m_localUrl; }
@@ -144,6 +156,10 @@ Q_SIGNALS:
     void fitChanged();
     void videoSizeChanged();
     void detailControllerChanged();
+    void hasEpisodesChanged();
+    void sourceNameChanged();
+    void episodesRequested();
+    void sourcesRequested();
     // The engine's streams, for the control overlay.
     void playingStream(bool playing);
     void completedStream(bool completed);
@@ -188,4 +204,6 @@ private:
     QString m_positionKey;
     FitMode m_fit = FitMode::contain;
     QSize m_videoSize;
+    bool m_hasEpisodes = false;
+    QString m_sourceName;
 };

@@ -49,9 +49,13 @@ void PlayerVideoController::render(int fbo, int w, int h, bool flipY) {
     if (!m_context) return;
     mpv_opengl_fbo target{fbo, w, h, 0};
     int flip = flipY ? 1 : 0;
+    // Qt's render loop paces the frames; mpv waiting here for the video frame's target time
+    // would hold back everything drawn over the video (the control overlay's answers to keys).
+    int block = 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &target},
         {MPV_RENDER_PARAM_FLIP_Y, &flip},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(m_context, params);

@@ -4,8 +4,9 @@ import MivoCore
 import Mivo
 import MivoPlayer
 
-// `--play URL`: an address playing in the embedded video view, with its title, the time and a
-// fullscreen button. The page owns its adapter and releases it when it leaves.
+// `--play URL`: an address playing in the embedded video view with its control overlay (which holds
+// the keys), the title, the time and a fullscreen button. The page owns its adapter and releases it
+// when it leaves.
 Rectangle {
     id: page
     objectName: "playUrlPage"
@@ -40,7 +41,6 @@ Rectangle {
             Layout.maximumHeight: page.height - 140
             adapter: adapter
             viewType: 0
-            TapHandler { onDoubleTapped: adapter.fullscreen() }
         }
         RowLayout {
             spacing: 12

@@ -6,6 +6,7 @@
 #include "core/store/f_strorage.h"
 #include "features/setting/setting_box.h"
 #include "player/player_adapter.h"
+#include "player/player_settings.h"
 
 #include <QCoreApplication>
 
@@ -87,6 +88,9 @@ void SettingController::update(const QString &key, const QVariant &value) {
 void SettingController::installPlayerSettings() {
     StreamPlayerAdapter::setAdFilterSetting([] { return getOrPutController<SettingController>()->setModel().isFilterAd; });
     StreamPlayerAdapter::setOrientationSink(&SettingController::changeOrientations);
+    PlayerSettings::install([] { return getOrPutController<SettingController>()->setModel().fastForwardTime; },
+                            [] { return getOrPutController<SettingController>()->orientation(); },
+                            &SettingController::changeOrientations);
 }
 
 std::pair<int, int> SettingController::themeIndexes() {

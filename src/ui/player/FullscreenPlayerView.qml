@@ -4,7 +4,7 @@ import MivoPlayer
 
 // The fullscreen page of an adapter: its video over the whole window with the adapter's fit mode.
 // The back action is refused here; the page closes only through the adapter's toggleFullscreen
-// (Escape or a double click call it until the control overlay takes over).
+// (the control overlay's back arrow, fullscreen button, F or Escape).
 FocusScope {
     id: page
     objectName: "fullscreenPlayer"
@@ -18,10 +18,8 @@ FocusScope {
         adapter: page.adapter
         fit: page.adapter ? page.adapter.fit : 0
         pauseInBackground: true
+        fullscreenPage: true
+        focus: true
     }
-    TapHandler {
-        onDoubleTapped: if (page.adapter) page.adapter.fullscreen()
-    }
-    Keys.onEscapePressed: if (page.adapter) page.adapter.fullscreen()
     Component.onCompleted: forceActiveFocus()
 }

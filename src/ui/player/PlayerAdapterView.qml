@@ -5,8 +5,9 @@ import Mivo
 
 // The video of an adapter: black fill, the picture centred and sized for the fit mode, low filter
 // quality, a controls area, and a short level indicator when volume or brightness are set.
-// viewType is a PlayerViewType: 0 normal (detail page; the control overlay goes into the controls
-// area), 1 float (floating player), 2 live; the last two have an empty controls area.
+// viewType is a PlayerViewType: 0 normal (detail page, `--play` and the fullscreen page: the control
+// overlay fills the controls area), 1 float (floating player), 2 live; the last two have an empty
+// controls area.
 Rectangle {
     id: root
     property StreamPlayerAdapter adapter
@@ -16,8 +17,15 @@ Rectangle {
     // The fullscreen page pauses when the application goes to the background (and does not
     // resume); the embedded view keeps playing.
     property bool pauseInBackground: false
+    // The fullscreen page shows the overlay's fullscreen parts (top bar, lock, slider, lists).
+    property bool fullscreenPage: false
+    // Whether the overlay takes the keyboard focus when it is created.
+    property bool overlayTakesFocus: true
     readonly property alias video: video
     readonly property alias controls: controls
+    readonly property PlayerControllView overlay: overlayLoader.item
+    // The overlay's "设置": the player settings panel opens at the right edge.
+    signal settingsRequested()
     color: "black"
     clip: true
 
@@ -40,6 +48,18 @@ Rectangle {
         id: controls
         objectName: "playerControls"
         anchors.fill: parent
+        Loader {
+            id: overlayLoader
+            anchors.fill: parent
+            focus: true
+            active: root.viewType === 0 && root.adapter !== null
+            sourceComponent: PlayerControllView {
+                adapter: root.adapter
+                onFullscreenPage: root.fullscreenPage
+                takeFocus: root.overlayTakesFocus
+                onSettingsRequested: root.settingsRequested()
+            }
+        }
     }
 
     Rectangle {
