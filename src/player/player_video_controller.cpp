@@ -32,6 +32,7 @@ bool PlayerVideoController::attach(GetProcAddress getProcAddress, void *procCont
     }
     mpv_render_context_set_update_callback(
         m_context, [](void *ctx) { Q_EMIT static_cast<PlayerVideoController *>(ctx)->frameReady(); }, this);
+    m_core->setRenderAttached(true); // a file held until now is opened
     return true;
 }
 
@@ -41,6 +42,7 @@ void PlayerVideoController::detach() {
     if (m_users == 0 && m_context) {
         mpv_render_context_free(m_context);
         m_context = nullptr;
+        if (m_core) m_core->setRenderAttached(false);
     }
 }
 

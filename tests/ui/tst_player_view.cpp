@@ -17,6 +17,7 @@
 #include "player/player_adapter.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
@@ -123,6 +124,26 @@ TEST_F(PlayerView, EpisodePlaysInTheEmbeddedViewAndTheFullscreenPage) {
     EXPECT_NE(window->visibility(), QWindow::FullScreen);
     ASSERT_TRUE(waitUntil([&] { return ui::shown(video); }));
     EXPECT_TRUE(adapter->playing());
+}
+
+TEST_F(PlayerView, AFileOpenedBeforeItsViewDrawsStillGetsItsPicture) {
+    // mpv draws only into a context the view creates when it first draws; an address opened
+    // before that is held until then instead of playing without a picture.
+    StreamPlayerAdapter adapter;
+    QCoro::waitFor(adapter.play(false, false, std::nullopt, DemoSite::shared().url("/hls/plain/early/index.m3u8"), QStringLiteral("早开")));
+    ASSERT_TRUE(adapter.player()->isWaitingForView());
+    QQmlComponent component(engine.get());
+    component.setData("import QtQuick\nimport Mivo\nPlayerAdapterView { width: 640; height: 360 }", QUrl());
+    std::unique_ptr<QObject> object(component.createWithInitialProperties({{"adapter", QVariant::fromValue(&adapter)}}));
+    auto *view = qobject_cast<QQuickItem *>(object.get());
+    ASSERT_NE(view, nullptr) << component.errorString().toStdString();
+    view->setParentItem(window->contentItem());
+    view->setZ(1000);
+    ASSERT_TRUE(waitUntil([&] { return adapter.videoSize() == QSize(320, 180); }, 10000));
+    EXPECT_FALSE(adapter.player()->isWaitingForView());
+    EXPECT_TRUE(showsPicture(view));
+    object.reset();
+    QCoro::waitFor(adapter.release());
 }
 
 TEST_F(PlayerView, FullscreenPagePausesInTheBackgroundAndStaysPaused) {

@@ -30,6 +30,18 @@ MpvCore::~MpvCore() {
     if (m_handle) mpv_terminate_destroy(m_handle);
 }
 
+void MpvCore::setRenderAttached(bool attached) {
+    m_renderAttached = attached;
+    if (!attached) return;
+    std::lock_guard lock(m_mutex);
+    if (m_onAttached) m_onAttached();
+}
+
+void MpvCore::onRenderAttached(std::function<void()> action) {
+    std::lock_guard lock(m_mutex);
+    m_onAttached = std::move(action);
+}
+
 void MpvEngine::initialise() {
     std::setlocale(LC_NUMERIC, "C");
 }
@@ -48,6 +60,17 @@ MpvEngine::MpvEngine(QObject *parent) : QObject(parent) {
     mpv_handle *h = mpv_create();
     if (!h) throw MivoError(QStringLiteral("the video engine could not be created"));
     m_core = std::make_shared<MpvCore>(h);
+    m_needsView = g_videoOutput == QLatin1String("libmpv");
+    if (m_needsView) {
+        // Runs on the render thread: the held file is opened on this engine's thread.
+        m_core->onRenderAttached([this] {
+            QMetaObject::invokeMethod(this, [this] {
+                if (!m_pendingOpen || !m_core) return;
+                const QString url = *std::exchange(m_pendingOpen, std::nullopt);
+                command({QStringLiteral("loadfile"), url, QStringLiteral("replace")});
+            }, Qt::QueuedConnection);
+        });
+    }
 
     setOption(h, "config", QStringLiteral("no"));
     setOption(h, "terminal", QStringLiteral("no"));
@@ -107,6 +130,8 @@ void MpvEngine::dispose() {
     if (!m_core) return;
     mpv_handle *h = m_core->handle();
     mpv_set_wakeup_callback(h, nullptr, nullptr);
+    m_core->onRenderAttached({});
+    m_pendingOpen.reset();
     const char *stop[] = {"stop", nullptr};
     mpv_command(h, stop);
     m_core.reset();
@@ -135,13 +160,21 @@ void MpvEngine::setProperty(const QString &name, const QString &value) {
 void MpvEngine::open(const QString &urlOrPath) {
     m_errorLines.clear();
     setProperty(QStringLiteral("pause"), QStringLiteral("no"));
+    if (m_needsView && m_core && !m_core->renderAttached()) {
+        m_pendingOpen = urlOrPath; // opened when the view's render context exists
+        return;
+    }
+    m_pendingOpen.reset();
     command({QStringLiteral("loadfile"), urlOrPath, QStringLiteral("replace")});
 }
 
 void MpvEngine::play() { setProperty(QStringLiteral("pause"), QStringLiteral("no")); }
 void MpvEngine::pause() { setProperty(QStringLiteral("pause"), QStringLiteral("yes")); }
 void MpvEngine::playOrPause() { command({QStringLiteral("cycle"), QStringLiteral("pause")}); }
-void MpvEngine::stop() { command({QStringLiteral("stop")}); }
+void MpvEngine::stop() {
+    m_pendingOpen.reset();
+    command({QStringLiteral("stop")});
+}
 
 void MpvEngine::seek(qint64 ms) {
     command({QStringLiteral("seek"), QString::number(double(ms) / 1000.0, 'f', 3), QStringLiteral("absolute")});

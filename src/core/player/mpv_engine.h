@@ -11,13 +11,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 struct mpv_handle;
 struct mpv_event;
 
 // The mpv core, shared by the engine and the video controller that renders it: the render
 // context must be freed before the core is destroyed, and it may outlive the engine by a frame.
+//
+// With the "libmpv" video output mpv draws only into a render context that a view creates when it
+// first draws; a file opened before that gets no picture at all. The renderer therefore reports
+// here when its context exists (from the render thread), and the engine holds an open until then.
 class MpvCore {
 public:
     explicit MpvCore(mpv_handle *handle) : m_handle(handle) {}
@@ -26,8 +34,17 @@ public:
     MpvCore &operator=(const MpvCore &) = delete;
     mpv_handle *handle() const { return m_handle; }
 
+    bool renderAttached() const { return m_renderAttached; }
+    // Called by the renderer (any thread) when its context was created or freed.
+    void setRenderAttached(bool attached);
+    // What runs when a render context appears (set by the engine; cleared when it goes).
+    void onRenderAttached(std::function<void()> action);
+
 private:
     mpv_handle *m_handle;
+    std::atomic<bool> m_renderAttached = false;
+    std::mutex m_mutex;
+    std::function<void()> m_onAttached;
 };
 
 class MpvEngine : public QObject {
@@ -58,6 +75,8 @@ public:
     // Stops playback and lets go of the core (the renderer may hold it a moment longer).
     void dispose();
     bool isDisposed() const { return !m_core; }
+    // A file is held until a view's render context exists ("libmpv" output only).
+    bool isWaitingForView() const { return m_pendingOpen.has_value(); }
 
     std::shared_ptr<MpvCore> core() const { return m_core; }
 
@@ -102,4 +121,6 @@ private:
     QStringList m_errorLines; // error lines of the file being opened or played
     bool m_failed = false;    // a file failed; reported when the event queue is drained
     QString m_failure;        // mpv's own text for that failure
+    bool m_needsView = false;             // "libmpv" output: a file waits for the view's render context
+    std::optional<QString> m_pendingOpen; // the file held until then
 };

@@ -60,6 +60,16 @@ FocusScope {
         VideoTimeSectonView { editor: root.controller.sectionEditor }
     }
 
+    // The player's overlay offers this page's episode and play-line lists; they open at the right
+    // edge, over the player.
+    Binding { target: root.adapter; property: "hasEpisodes"; value: root.episodes.length > 0; when: root.adapter !== null }
+    Binding { target: root.adapter; property: "sourceName"; value: root.controller ? root.controller.playSourceName : ""; when: root.adapter !== null }
+    Connections {
+        target: root.adapter
+        function onEpisodesRequested() { root.showEpisodes(true) }
+        function onSourcesRequested() { root.showSources(true) }
+    }
+
     Rectangle { anchors.fill: parent; color: Theme.background }
 
     LoadingView {
@@ -206,9 +216,12 @@ FocusScope {
             objectName: "detailPlayer"
             anchors.fill: parent
             active: page.controller !== null && page.controller.isPlay
+            // The page keeps the remote's focus for its own controls (arrows would seek and change
+            // the rate over the player); the overlay takes the keys on the fullscreen page.
             sourceComponent: PlayerAdapterView {
                 adapter: page.adapter
                 viewType: 0
+                overlayTakesFocus: false
             }
         }
     }
