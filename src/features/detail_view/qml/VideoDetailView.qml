@@ -114,7 +114,7 @@ FocusScope {
                     objectName: "infoRow_" + modelData[1]
                     visible: info.worth(value)
                     Layout.fillWidth: true
-                    implicitHeight: visible ? Math.max(label.implicitHeight, valueText.implicitHeight) : 0
+                    implicitHeight: visible ? Math.max(label.implicitHeight, valueText.y + valueText.implicitHeight) : 0
                     Text {
                         id: label
                         text: infoRow.modelData[0]
@@ -125,6 +125,9 @@ FocusScope {
                     Text {
                         id: valueText
                         x: label.implicitWidth + 4
+                        // Digits come from another font than the Chinese label: line the two up
+                        // on their first baseline.
+                        y: label.baselineOffset - baselineOffset
                         width: infoRow.width - x
                         text: info.worth(infoRow.value) ? String(infoRow.value) : ""
                         font.pixelSize: 14
