@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -22,6 +23,23 @@ inline double median(std::vector<double> v) {
 }
 
 // The integer after `name` on the command line, or the fallback.
+// The standalone `mpv --vo=null --ao=null` reference: its own time to the first video frame of
+// `url`, in ms from its start (so its initialisation included), read from its "--msg-time" log;
+// -1 when it never got there.
+inline double mpvFirstFrame(const QString &url) {
+    QProcess mpv;
+    mpv.setProcessChannelMode(QProcess::MergedChannels);
+    mpv.start("mpv", {"--no-config", "--load-scripts=no", "--ytdl=no", "--hwdec=no", "--vo=null", "--ao=null", "--msg-time",
+                      "--msg-level=all=error,cplayer=trace", "--length=1", url});
+    if (!mpv.waitForFinished(20000)) {
+        mpv.kill();
+        return -1;
+    }
+    static const QRegularExpression line(R"(\[\s*([0-9.]+)\]\s*\[cplayer\] first video frame after restart shown)");
+    const auto m = line.match(QString::fromUtf8(mpv.readAll()));
+    return m.hasMatch() ? m.captured(1).toDouble() * 1000.0 : -1;
+}
+
 inline int intOption(const QStringList &args, const QString &name, int fallback) {
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;

@@ -37,6 +37,7 @@
 namespace {
 
 using bench::median;
+using bench::mpvFirstFrame;
 using bench::intOption;
 
 bool spin(const std::function<bool()> &done, int ms) {
@@ -49,20 +50,6 @@ bool spin(const std::function<bool()> &done, int ms) {
     return true;
 }
 
-// mpv's own time to its first frame, in ms, from its "--msg-time" log; -1 when it never got there.
-double mpvFirstFrame(const QString &url) {
-    QProcess mpv;
-    mpv.setProcessChannelMode(QProcess::MergedChannels);
-    mpv.start("mpv", {"--no-config", "--load-scripts=no", "--ytdl=no", "--hwdec=no", "--vo=null", "--ao=null", "--msg-time",
-                      "--msg-level=all=error,cplayer=trace", "--length=1", url});
-    if (!mpv.waitForFinished(20000)) {
-        mpv.kill();
-        return -1;
-    }
-    static const QRegularExpression line(R"(\[\s*([0-9.]+)\]\s*\[cplayer\] first video frame after restart shown)");
-    const auto m = line.match(QString::fromUtf8(mpv.readAll()));
-    return m.hasMatch() ? m.captured(1).toDouble() * 1000.0 : -1;
-}
 
 } // namespace
 

@@ -36,25 +36,7 @@
 
 using bench::intOption;
 using bench::median;
-
-namespace {
-
-// mpv's own time to its first frame, in ms, from its "--msg-time" log; -1 when it never got there.
-double mpvFirstFrame(const QString &url) {
-    QProcess mpv;
-    mpv.setProcessChannelMode(QProcess::MergedChannels);
-    mpv.start("mpv", {"--no-config", "--load-scripts=no", "--ytdl=no", "--hwdec=no", "--vo=null", "--ao=null", "--msg-time",
-                      "--msg-level=all=error,cplayer=trace", "--length=1", url});
-    if (!mpv.waitForFinished(20000)) {
-        mpv.kill();
-        return -1;
-    }
-    static const QRegularExpression line(R"(\[\s*([0-9.]+)\]\s*\[cplayer\] first video frame after restart shown)");
-    const auto m = line.match(QString::fromUtf8(mpv.readAll()));
-    return m.hasMatch() ? m.captured(1).toDouble() * 1000.0 : -1;
-}
-
-} // namespace
+using bench::mpvFirstFrame;
 
 int main(int argc, char **argv) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);

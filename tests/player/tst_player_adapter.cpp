@@ -5,6 +5,7 @@
 // local proxy, a downloaded copy preferred, and release.
 
 #include "support/demo_site.h"
+#include "support/test_clip.h"
 #include "support/proxy_address.h"
 #include "support/test_env.h"
 
@@ -30,21 +31,8 @@
 
 namespace {
 
-// A 400-second clip (5 frames a second, tiny), made once per test process.
-QString longClip() {
-    static QTemporaryDir dir;
-    static QString path;
-    if (!path.isEmpty()) return path;
-    const QString out = dir.filePath("long.mp4");
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral(MIVO_FFMPEG_BIN),
-                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=96x54:rate=5:duration=400",
-                  "-c:v", "libx264", "-preset", "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", out});
-    EXPECT_TRUE(ffmpeg.waitForFinished(60000));
-    EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
-    if (QFile::exists(out)) path = out;
-    return path;
-}
+// A 400-second clip (5 frames a second, small), made once per test process.
+QString longClip() { return testClip(400, QStringLiteral("96x54"), 25); }
 
 QString episode(const QString &program, const QString &tag) {
     return DemoSite::shared().url("/hls/" + program + "/" + tag + "/index.m3u8");

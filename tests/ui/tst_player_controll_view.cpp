@@ -6,6 +6,7 @@
 // MIVO_SHOT_DIR=dir saves screenshots of each state.
 
 #include "support/demo_site.h"
+#include "support/test_clip.h"
 #include "support/proxy_address.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
@@ -33,20 +34,7 @@
 namespace {
 
 // A 300-second clip (5 frames a second, small), made once per test process.
-QString longClip() {
-    static QTemporaryDir dir;
-    static QString path;
-    if (!path.isEmpty()) return path;
-    const QString out = dir.filePath("long.mp4");
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral(MIVO_FFMPEG_BIN),
-                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=5:duration=300",
-                  "-c:v", "libx264", "-preset", "ultrafast", "-g", "5", "-pix_fmt", "yuv420p", out});
-    EXPECT_TRUE(ffmpeg.waitForFinished(60000));
-    EXPECT_EQ(ffmpeg.exitCode(), 0) << ffmpeg.readAllStandardError().toStdString();
-    if (QFile::exists(out)) path = out;
-    return path;
-}
+QString longClip() { return testClip(300, QStringLiteral("320x180"), 5); }
 
 double engineSpeed(StreamPlayerAdapter *adapter) {
     char *text = mpv_get_property_string(adapter->player()->core()->handle(), "speed");
