@@ -6,6 +6,7 @@ struct Hooks {
     FastForwardTime fastForwardTime;
     Orientation orientation;
     OrientationSink changeOrientations;
+    std::function<void(int)> storeFastForward;
 };
 Hooks &hooks() {
     static Hooks h;
@@ -14,7 +15,16 @@ Hooks &hooks() {
 } // namespace
 
 void install(FastForwardTime fastForwardTime, Orientation orientation, OrientationSink changeOrientations) {
-    hooks() = {std::move(fastForwardTime), std::move(orientation), std::move(changeOrientations)};
+    Hooks &h = hooks();
+    h.fastForwardTime = std::move(fastForwardTime);
+    h.orientation = std::move(orientation);
+    h.changeOrientations = std::move(changeOrientations);
+}
+
+void installFastForwardSink(std::function<void(int)> store) { hooks().storeFastForward = std::move(store); }
+
+void setFastForwardTime(int seconds) {
+    if (hooks().storeFastForward) hooks().storeFastForward(seconds);
 }
 
 int fastForwardTime() { return hooks().fastForwardTime ? hooks().fastForwardTime() : 10; }

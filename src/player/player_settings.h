@@ -15,11 +15,15 @@ using Orientation = std::function<std::optional<Qt::ScreenOrientation>()>;
 using OrientationSink = std::function<void(Qt::ScreenOrientation)>;
 
 void install(FastForwardTime fastForwardTime, Orientation orientation, OrientationSink changeOrientations);
+// How the player's settings panel stores a new skip step (the settings feature's updateSetting).
+void installFastForwardSink(std::function<void(int)> store);
 
 // Seconds the skip buttons jump; 0 hides them.
 int fastForwardTime();
 // The orientation last requested, if any.
 std::optional<Qt::ScreenOrientation> orientation();
 void changeOrientations(Qt::ScreenOrientation orientation);
+// Stores a new skip step (seconds, 0 hides the skip buttons).
+void setFastForwardTime(int seconds);
 
 } // namespace PlayerSettings

@@ -316,6 +316,44 @@ TEST_F(PlayerControllView, FullscreenBarsAndTheLock) {
     EXPECT_EQ(settings.count(), 1);
     EXPECT_FALSE(ctl()->showControls());
 
+    // The settings panel, by keys: the picture mode cycles back to "默认"; "确定" without turning
+    // keeps the skip step; row 0 turns the skip buttons off.
+    ASSERT_TRUE(ui::waitPopupOpened(window, "present_playerSettings"));
+    ASSERT_TRUE(waitUntil([&] { return ui::focusName(window) == QStringLiteral("fitButton"); })) << ui::focusName(window).toStdString();
+    shot("player_settings");
+    for (const char *text : {"画面:铺满", "画面:拉伸", "画面:默认"}) {
+        ui::key(window, Qt::Key_Return);
+        EXPECT_EQ(textOf(ui::find(window, "fitButton")), QString::fromUtf8(text));
+    }
+    EXPECT_EQ(adapter->fit(), StreamPlayerAdapter::FitMode::contain);
+    auto openStep = [&] {
+        ui::find(window, "fitButton")->forceActiveFocus();
+        ui::key(window, Qt::Key_Right);
+        ASSERT_EQ(ui::focusName(window), QStringLiteral("fastForwardButton"));
+        ui::key(window, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return ui::focusName(window) == QStringLiteral("fastForwardWheel"); }));
+    };
+    const int step = getOrPutController<SettingController>()->setModel().fastForwardTime;
+    openStep();
+    EXPECT_EQ(ui::find(window, "fastForwardWheel")->property("currentIndex").toInt(), step);
+    shot("player_settings_step");
+    ui::key(window, Qt::Key_Return);
+    EXPECT_EQ(ui::focusName(window), QStringLiteral("fastForwardConfirm"));
+    ui::key(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !ui::shown(ui::find(window, "playerSettingView")); }));
+    EXPECT_EQ(getOrPutController<SettingController>()->setModel().fastForwardTime, step);
+    tap();
+    ASSERT_TRUE(waitUntil([&] { return ctl()->showControls() && partShown("overlaySettingsButton"); }));
+    ui::click(window, part("overlaySettingsButton"));
+    ASSERT_TRUE(ui::waitPopupOpened(window, "present_playerSettings"));
+    openStep();
+    for (int i = 0; i < step; ++i) ui::key(window, Qt::Key_Up);
+    EXPECT_EQ(ui::find(window, "fastForwardWheel")->property("currentIndex").toInt(), 0);
+    ui::key(window, Qt::Key_Return);
+    ui::key(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !ui::shown(ui::find(window, "playerSettingView")); }));
+    EXPECT_EQ(getOrPutController<SettingController>()->setModel().fastForwardTime, 0);
+
     // Lock: the panels go, a tap shows only the lock button; drags do nothing; keys still work.
     tap();
     ASSERT_TRUE(waitUntil([&] { return ctl()->showLock() && partShown("overlayLockButton"); }));

@@ -91,6 +91,7 @@ void SettingController::installPlayerSettings() {
     PlayerSettings::install([] { return getOrPutController<SettingController>()->setModel().fastForwardTime; },
                             [] { return getOrPutController<SettingController>()->orientation(); },
                             &SettingController::changeOrientations);
+    PlayerSettings::installFastForwardSink([](int seconds) { updateSetting({.fastForwardTime = seconds}); });
 }
 
 std::pair<int, int> SettingController::themeIndexes() {

@@ -30,7 +30,16 @@ Item {
         id: ctl
         adapter: root.adapter
         onFocusRequested: if (root.holdsKeys()) root.forceActiveFocus()
-        onSettingsRequested: root.settingsRequested()
+        onSettingsRequested: {
+            root.settingsRequested()
+            Toast.showCommonPresent(settingPanel, { tag: "playerSettings", alignment: Toast.CenterRight, widthScale: 0.4,
+                                                    heightScale: 1.0, useSystem: false })
+        }
+    }
+
+    Component {
+        id: settingPanel
+        PlayerControllSettingView { adapter: root.adapter }
     }
 
     Keys.onPressed: event => { event.accepted = ctl.keyPressed(event.key, event.isAutoRepeat) }
