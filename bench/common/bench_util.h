@@ -57,6 +57,19 @@ inline QString startDemoSite(QProcess &site, const QString &program, const QStri
     return line.mid(line.indexOf(QLatin1String("http://")));
 }
 
+// The demo site answering on `hosts` loopback addresses of one port (127.0.0.1 up to
+// 127.0.0.<hosts>), so that each source can have a host of its own.
+inline QString startDemoSiteOnHosts(QProcess &site, const QString &program, int hosts) {
+    QStringList args;
+    for (int n = 1; n < hosts; ++n) args << "--also-on" << QStringLiteral("127.0.0.%1").arg(1 + n);
+    return startDemoSite(site, program, args);
+}
+
+// The site's base on its address number n (counted from 0, wrapping at `hosts`).
+inline QString onHost(QString base, int n, int hosts) {
+    return base.replace(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.%1").arg(1 + n % hosts));
+}
+
 // The event loop's longest stall while it runs: the longest time between two ticks of a 1 ms timer.
 class StallMeter {
 public:

@@ -38,9 +38,7 @@ int main(int argc, char **argv) {
     const QString vodId = QString::number(intOption(args, "--vod-id", 1061)); // 繁花似锦, a series
 
     QProcess site;
-    QStringList siteArgs;
-    for (int n = 1; n < hosts; ++n) siteArgs << "--also-on" << QStringLiteral("127.0.0.%1").arg(1 + n);
-    const QString base = bench::startDemoSite(site, QStringLiteral(MIVO_DEMO_SITE_BIN), siteArgs);
+    const QString base = bench::startDemoSiteOnHosts(site, QStringLiteral(MIVO_DEMO_SITE_BIN), hosts);
     if (base.isEmpty()) return 1;
     Deployment::initialise();
     registerRecordTypes();
@@ -52,8 +50,7 @@ int main(int argc, char **argv) {
     for (int n = 0; n < count; ++n) {
         VideoHostSource s;
         s.name = QStringLiteral("源 %1").arg(n);
-        QString host = base;
-        host.replace(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.%1").arg(1 + n % hosts));
+        const QString host = bench::onHost(base, n, hosts);
         const int delayMs = count > 1 ? spreadMs * n / (count - 1) : 0;
         s.api = host + QStringLiteral("/vod/delay%1-%2/api.php/provide/vod").arg(delayMs).arg(n);
         sources << s;

@@ -34,9 +34,7 @@ int main(int argc, char **argv) {
     const int rounds = intOption(args, "--rounds", 3);
 
     QProcess site;
-    QStringList siteArgs;
-    for (int n = 1; n < hosts; ++n) siteArgs << "--also-on" << QStringLiteral("127.0.0.%1").arg(1 + n);
-    const QString base = bench::startDemoSite(site, QStringLiteral(MIVO_DEMO_SITE_BIN), siteArgs);
+    const QString base = bench::startDemoSiteOnHosts(site, QStringLiteral(MIVO_DEMO_SITE_BIN), hosts);
     if (base.isEmpty()) return 1;
     Deployment::initialise();
     registerRecordTypes();
@@ -58,9 +56,7 @@ int main(int argc, char **argv) {
         if (n < silentCount) {
             v.host.api = QStringLiteral("http://127.0.0.1:%1/n%2").arg(silent.serverPort()).arg(n);
         } else {
-            QString host = base;
-            host.replace(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.%1").arg(1 + n % hosts));
-            v.host.api = host + QStringLiteral("/vod/a/api.php/provide/vod?n=%1").arg(n);
+            v.host.api = bench::onHost(base, n, hosts) + QStringLiteral("/vod/a/api.php/provide/vod?n=%1").arg(n);
         }
         c->add(v);
     }

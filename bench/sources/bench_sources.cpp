@@ -77,9 +77,7 @@ int main(int argc, char **argv) {
     const int rounds = intOption(args, "--rounds", 3);
 
     QProcess site;
-    QStringList siteArgs;
-    for (int n = 1; n < hosts; ++n) siteArgs << "--also-on" << QStringLiteral("127.0.0.%1").arg(1 + n);
-    const QString base = bench::startDemoSite(site, QStringLiteral(MIVO_DEMO_SITE_BIN), siteArgs);
+    const QString base = bench::startDemoSiteOnHosts(site, QStringLiteral(MIVO_DEMO_SITE_BIN), hosts);
     if (base.isEmpty()) return 1;
     Deployment::initialise();
 
@@ -88,8 +86,7 @@ int main(int argc, char **argv) {
 
     Json list = Json::array();
     for (int n = 0; n < count; ++n) {
-        QString host = base;
-        host.replace("127.0.0.1", QStringLiteral("127.0.0.%1").arg(1 + n % hosts));
+        const QString host = bench::onHost(base, n, hosts);
         list.push_back({{"name", json::toStd(QStringLiteral("源 %1").arg(n))},
                         {"api", json::toStd(QStringLiteral("%1/vod/delay1-%2/api.php/provide/vod").arg(host).arg(n))}});
     }

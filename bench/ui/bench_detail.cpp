@@ -8,6 +8,7 @@
 // Run under a display: xvfb-run -a build/bench/ui/bench_detail [--rounds N]
 
 #include "common/bench_util.h"
+#include "first_frame_watch.h"
 
 #include "support/demo_site.h"
 #include "support/test_env.h"
@@ -31,7 +32,6 @@
 #include <QTest>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 
 using bench::intOption;
@@ -66,41 +66,25 @@ int main(int argc, char **argv) {
         window->resize(1280, 720);
         QTest::qWaitForWindowExposed(window);
         if (!waitUntil([&] { return ui::shown(ui::find(window, "classMainView")); }, 15000)) return 1;
-        QElapsedTimer clock;
-        clock.start();
-        std::atomic<int> syncs = 0, answerSync = -1, shownSync = -1;
-        std::atomic<qint64> answerAt = -1, shownAt = -1;
-        QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [&] {
-            ++syncs;
-            if (answerSync >= 0 && shownSync < 0 && ui::shown(ui::find(window, "detailTitle"))) shownSync = syncs.load();
-        }, Qt::DirectConnection);
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-            if (shownSync >= 0 && shownAt < 0) shownAt = clock.nsecsElapsed();
-        }, Qt::DirectConnection);
+        FirstFrameWatch watch(window, QStringLiteral("detailTitle"));
         std::printf("(a) %-8s %10s %16s\n", "round", "frames", "answer->shown ms");
         std::vector<double> shown, frames;
         for (int r = 0; r <= rounds; ++r) {
-            answerSync = shownSync = -1;
-            answerAt = shownAt = -1;
+            watch.reset();
             const int depth = Router::instance()->depth();
             Router::instance()->push(QStringLiteral("/video-detail"), {{QStringLiteral("video"), QVariant::fromValue(video)}});
             auto *c = ControllerRegistry::instance().find<VideoDetailController>(video.type_id);
             if (!c) return 1;
-            QObject::connect(c, &VideoDetailController::detailChanged, c, [&] {
-                if (answerAt < 0) {
-                    answerAt = clock.nsecsElapsed();
-                    answerSync = syncs.load();
-                }
-            });
-            if (!waitUntil([&] { return shownAt >= 0; }, 15000)) {
+            QObject::connect(c, &VideoDetailController::detailChanged, c, [&] { watch.mark(); });
+            if (!waitUntil([&] { return watch.done(); }, 15000)) {
                 std::fprintf(stderr, "the page did not show its detail\n");
                 return 1;
             }
-            const double ms = double(shownAt - answerAt) / 1e6;
-            std::printf("    %-8s %10d %16.1f\n", r == 0 ? "warm-up" : qPrintable(QString::number(r)), shownSync - answerSync, ms);
+            const double ms = watch.ms();
+            std::printf("    %-8s %10d %16.1f\n", r == 0 ? "warm-up" : qPrintable(QString::number(r)), watch.frames(), ms);
             if (r > 0) {
                 shown.push_back(ms);
-                frames.push_back(shownSync - answerSync);
+                frames.push_back(watch.frames());
             }
             Router::instance()->pop();
             // The next round must open a new page with a new controller.

@@ -5,6 +5,7 @@
 #include "core/json/json.h"
 #include "core/runtime/async.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -49,6 +50,12 @@ namespace cli {
 // Prints a JSON value on standard output (indented); `printLine` prints it compactly on one line.
 void print(const Json &value);
 void printLine(const Json &value);
+// A list of records (anything with toJson()) as a JSON array, in order.
+template <class T> Json jsonArray(const QList<T> &list) {
+    Json out = Json::array();
+    for (const T &item : list) out.push_back(item.toJson());
+    return out;
+}
 // Brings up the controllers every command builds on (settings, sources).
 void ensureHome();
 // Launches the script engine (base scripts, "req" bridge); commands that reach script sources

@@ -14,12 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Json records(const QList<VideoDetailModel> &list) {
-    Json out = Json::array();
-    for (const VideoDetailModel &v : list) out.push_back(v.toJson());
-    return out;
-}
-
 // The video named on the command line, as an identity only (no request).
 VideoDetailModel named(CliArgs &args) {
     VideoDetailModel v;
@@ -68,13 +62,13 @@ QCoro::Task<int> favorites(CliArgs &args) {
     auto *c = getOrPutController<FavoriteListController>([] { return new FavoriteListController(false); });
     const QString sub = args.at(0, QStringLiteral("subcommand (list, add, remove, check)"));
     if (sub == QLatin1String("list")) {
-        cli::print(records(c->favoriteList()));
+        cli::print(cli::jsonArray(c->favoriteList()));
     } else if (sub == QLatin1String("add")) {
         c->add(co_await fetched(args));
-        cli::print(records(c->favoriteList()));
+        cli::print(cli::jsonArray(c->favoriteList()));
     } else if (sub == QLatin1String("remove")) {
         c->remove(named(args));
-        cli::print(records(c->favoriteList()));
+        cli::print(cli::jsonArray(c->favoriteList()));
     } else if (sub == QLatin1String("check")) {
         co_return co_await check(c);
     } else {
@@ -88,13 +82,13 @@ QCoro::Task<int> history(CliArgs &args) {
     auto *h = getOrPutController<BrowserHistoryController>();
     const QString sub = args.at(0, QStringLiteral("subcommand (list, add, remove)"));
     if (sub == QLatin1String("list")) {
-        cli::print(records(h->browseHistoryList()));
+        cli::print(cli::jsonArray(h->browseHistoryList()));
     } else if (sub == QLatin1String("add")) {
         h->addHistory(co_await fetched(args));
-        cli::print(records(h->browseHistoryList()));
+        cli::print(cli::jsonArray(h->browseHistoryList()));
     } else if (sub == QLatin1String("remove")) {
         h->removeHistory(named(args));
-        cli::print(records(h->browseHistoryList()));
+        cli::print(cli::jsonArray(h->browseHistoryList()));
     } else {
         throw CliError(QStringLiteral("unknown subcommand \"history %1\"").arg(sub));
     }

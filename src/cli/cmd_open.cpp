@@ -14,6 +14,7 @@
 #include "features/favorite_list/browser_history_controller.h"
 #include "features/favorite_list/favorite_list_controller.h"
 #include "features/video_detail/video_detail_controller.h"
+#include "player/player_boxes.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -24,22 +25,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Json episodes(const QList<SingleVideoModel> &list) {
-    Json out = Json::array();
-    for (const SingleVideoModel &e : list) out.push_back(e.toJson());
-    return out;
-}
-
 Json state(const VideoDetailController &c) {
-    Json sections = Json::array();
-    for (const QList<int> &s : c.timeSections()) sections.push_back(Json(std::vector<int>(s.begin(), s.end())));
     Json lines = Json::array();
     for (const MatchedLine &line : c.sourceList()->lines()) {
         Json l = Json::object();
         l["source"] = json::str(line.source.api);
         l["vodName"] = json::str(line.vodName);
         l["updateText"] = json::str(line.updateText);
-        l["episodes"] = episodes(line.episodes);
+        l["episodes"] = cli::jsonArray(line.episodes);
         lines.push_back(std::move(l));
     }
     Json out = Json::object();
@@ -52,8 +45,8 @@ Json state(const VideoDetailController &c) {
     out["isAutoNext"] = c.isAutoNext();
     out["isFavorite"] = c.isFavorite();
     out["isForceUpdate"] = c.isForceUpdate();
-    out["timeSections"] = std::move(sections);
-    out["playList"] = episodes(c.playList());
+    out["timeSections"] = timeSectionsJson(c.timeSections());
+    out["playList"] = cli::jsonArray(c.playList());
     out["sourceList"] = std::move(lines);
     return out;
 }

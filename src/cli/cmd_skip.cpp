@@ -4,8 +4,8 @@
 
 #include "cli/cli.h"
 
-#include "features/video_detail/skip_rules.h"
 #include "features/video_detail/time_section_editor.h"
+#include "player/player_boxes.h"
 
 namespace {
 
@@ -15,9 +15,9 @@ QCoro::Task<int> skip(CliArgs &args) {
     if (name.isEmpty()) throw CliError(QStringLiteral("NAME must not be empty"));
 
     TimeSectionEditor editor;
-    editor.setSections(SkipRules::load(name));
+    editor.setSections(readTimeSections(name));
     // What the detail page stores: every change made through the editor.
-    QObject::connect(&editor, &TimeSectionEditor::edited, &editor, [&] { SkipRules::store(name, editor.sections()); });
+    QObject::connect(&editor, &TimeSectionEditor::edited, &editor, [&] { storeTimeSections(name, editor.sections()); });
     // INDEX counts in the shown order, so the list is sorted (and stored so) first.
     editor.sortForShow();
 
@@ -43,7 +43,7 @@ QCoro::Task<int> skip(CliArgs &args) {
     } else {
         throw CliError(QStringLiteral("unknown subcommand \"skip %1\"").arg(sub));
     }
-    cli::printLine(SkipRules::toJson(editor.sections()));
+    cli::printLine(timeSectionsJson(editor.sections()));
     co_return 0;
 }
 

@@ -28,9 +28,13 @@ QList<QList<int>> readTimeSections(const QString &key) {
     return out;
 }
 
-void storeTimeSections(const QString &key, const QList<QList<int>> &sections) {
-    if (key.isEmpty()) return;
+Json timeSectionsJson(const QList<QList<int>> &sections) {
     Json list = Json::array();
     for (const QList<int> &s : sections) list.push_back(Json(std::vector<int>(s.begin(), s.end())));
-    FStrorage::timeSectionBox().put(key, list);
+    return list;
+}
+
+void storeTimeSections(const QString &key, const QList<QList<int>> &sections) {
+    if (key.isEmpty()) return;
+    FStrorage::timeSectionBox().put(key, timeSectionsJson(sections));
 }

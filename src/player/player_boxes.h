@@ -14,5 +14,7 @@ FBox &timeSectionBox(); // "htb": skip sections by video name
 // last element in whole seconds (fractions cut, values beyond int clamped), entries that are not
 // lists or do not start and end with numbers dropped; none for an empty name or no entry.
 QList<QList<int>> readTimeSections(const QString &key);
+// The sections as JSON, [[start, end], ...].
+Json timeSectionsJson(const QList<QList<int>> &sections);
 // Stores the sections under the video name (nothing for an empty name).
 void storeTimeSections(const QString &key, const QList<QList<int>> &sections);

@@ -183,7 +183,7 @@ protected:
         host.reset(component.create());
         ASSERT_TRUE(host);
         host->setProperty("editor", QVariant::fromValue(&editor));
-        QObject::connect(&editor, &TimeSectionEditor::edited, &editor, [this] { SkipRules::store(name, editor.sections()); });
+        QObject::connect(&editor, &TimeSectionEditor::edited, &editor, [this] { storeTimeSections(name, editor.sections()); });
     }
     void open() {
         QMetaObject::invokeMethod(host.get(), "open");

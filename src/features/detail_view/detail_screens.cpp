@@ -2,6 +2,7 @@
 
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/toast.h"
+#include "features/download/down_load_controller.h"
 
 DetailScreens *DetailScreens::instance() {
     static DetailScreens *screens = new DetailScreens();
@@ -13,6 +14,19 @@ DetailScreens *DetailScreens::create(QQmlEngine *, QJSEngine *) { return forQml(
 VideoDetailController *DetailScreens::open(const QVariant &video) {
     if (!video.canConvert<VideoDetailModel>()) return nullptr;
     return forQml(VideoDetailController::forVideo(video.value<VideoDetailModel>()));
+}
+
+bool DetailScreens::tapEpisode(VideoDetailController *controller, int index) {
+    if (!controller || index < 0 || index >= controller->playList().size()) return false;
+    const SingleVideoModel &episode = controller->playList().at(index);
+    auto *downloads = getOrPutController<DownLoadController>();
+    if (downloads->isDownloadMode()) {
+        if (downloads->allLoadValue(episode.url)) Toast::showTopToast(QStringLiteral("已添加..."));
+        else downloads->addEpisode(episode.vodName, episode.title, episode.url);
+        return false;
+    }
+    if (index != controller->playIndex()) controller->playEpisode(index);
+    return true;
 }
 
 void DetailScreens::cast(QObject *) { Toast::showTopToast(QStringLiteral("投屏暂不可用")); }

@@ -19,6 +19,10 @@ public:
 
     // The page's controller for the opened video (a VideoDetailModel), or null for anything else.
     Q_INVOKABLE VideoDetailController *open(const QVariant &video);
+    // A tap on the episode panel's tile of episode `index`. In download selection: an episode
+    // already added says "已添加...", any other is added for download; the panel stays. Otherwise
+    // another episode is played. Returns whether the panel closes.
+    Q_INVOKABLE bool tapEpisode(VideoDetailController *controller, int index);
     // The cast button: casting arrives with the DLNA screens; until then it says so.
     Q_INVOKABLE void cast(QObject *controller);
 

@@ -1,11 +1,6 @@
 #include "features/video_detail/skip_rules.h"
 
-#include "player/player_boxes.h"
-
 #include <algorithm>
-#include <cmath>
-#include <limits>
-#include <optional>
 
 namespace SkipRules {
 
@@ -34,19 +29,5 @@ bool sortForShow(Sections &sections) {
     });
     return sections != before;
 }
-
-Json toJson(const Sections &sections) {
-    Json out = Json::array();
-    for (const Section &s : sections) {
-        Json pair = Json::array();
-        for (int v : s) pair.push_back(v);
-        out.push_back(std::move(pair));
-    }
-    return out;
-}
-
-Sections load(const QString &vodName) { return readTimeSections(vodName); }
-
-void store(const QString &vodName, const Sections &sections) { storeTimeSections(vodName, sections); }
 
 } // namespace SkipRules

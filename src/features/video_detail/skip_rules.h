@@ -4,8 +4,6 @@
 // an interval [start, end] with start < end, or the closing section [closingMarker, length], at
 // most one per video. Intervals never overlap one another. Stored per vod_name in box "htb".
 
-#include "core/json/json.h"
-
 #include <QList>
 #include <QString>
 
@@ -33,13 +31,5 @@ QString addInterval(Sections &sections, int start, int end);
 // Sorts by the first element, ascending (stable; the closing section comes last), as the list is
 // shown. Returns whether the order changed.
 bool sortForShow(Sections &sections);
-
-// The list as JSON, [[start, end], ...].
-Json toJson(const Sections &sections);
-
-// The video's list in box "htb" (empty when it has none; read as the player reads it), and storing
-// one under its vod_name.
-Sections load(const QString &vodName);
-void store(const QString &vodName, const Sections &sections);
 
 } // namespace SkipRules

@@ -3,10 +3,12 @@
 #include "core/runtime/router.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -77,10 +79,30 @@ void SpatialNavigator::ensureVisible(QQuickItem *item) {
     }
 }
 
+// Layouts place their children when the scene is next polished, so a key pressed right after a
+// change (tools shown, a row added) would be measured against the old places. The items holding
+// the candidates are polished first, outermost first (an outer layout can resize an inner one).
+static void polishHolders(const QList<QQuickItem *> &items) {
+    QHash<QQuickItem *, int> depth;
+    for (QQuickItem *c : items) {
+        QList<QQuickItem *> chain;
+        for (QQuickItem *p = c->parentItem(); p && !depth.contains(p); p = p->parentItem()) chain.append(p);
+        for (QQuickItem *p : chain) {
+            int d = 0;
+            for (QQuickItem *a = p->parentItem(); a; a = a->parentItem()) ++d;
+            depth.insert(p, d);
+        }
+    }
+    QList<QQuickItem *> holders = depth.keys();
+    std::sort(holders.begin(), holders.end(), [&](QQuickItem *a, QQuickItem *b) { return depth[a] < depth[b]; });
+    for (QQuickItem *h : holders) h->ensurePolished();
+}
+
 QQuickItem *SpatialNavigator::move(Direction direction) {
     if (!m_window) return nullptr;
     const QList<QQuickItem *> all = candidates();
     if (all.isEmpty()) return nullptr;
+    polishHolders(all);
     QQuickItem *current = m_window->activeFocusItem();
     // Start from the focused candidate, or from the candidate the focus lies inside.
     while (current && !all.contains(current)) current = current->parentItem();

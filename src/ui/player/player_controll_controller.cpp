@@ -1,5 +1,6 @@
 #include "player_controll_controller.h"
 
+#include "player/duration_text.h"
 #include "player/player_settings.h"
 
 #include <QDBusConnection>
@@ -57,14 +58,7 @@ PlayerControllController::~PlayerControllController() {
     m_keyRepeatTimer.stop();
 }
 
-QString PlayerControllController::toStringShort(qint64 ms) {
-    const qint64 total = ms / 1000; // cut toward zero
-    const qint64 a = std::llabs(total);
-    const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    if (std::llabs(ms) < 3600 * 1000) return two(a / 60) + QLatin1Char(':') + two(a % 60);
-    return (total < 0 ? QStringLiteral("-") : QString()) + QString::number(a / 3600) + QLatin1Char(':') +
-           two(a / 60 % 60) + QLatin1Char(':') + two(a % 60);
-}
+QString PlayerControllController::toStringShort(qint64 ms) { return ::toStringShort(ms); }
 
 // ---- adapter ----
 

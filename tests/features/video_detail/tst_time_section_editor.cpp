@@ -29,15 +29,15 @@ QStringList toasts() {
     return out;
 }
 
-std::string text(const Sections &s) { return json::dump(SkipRules::toJson(s)).toStdString(); }
+std::string text(const Sections &s) { return json::dump(timeSectionsJson(s)).toStdString(); }
 
 // An editor whose user edits are stored under kName, as the detail page stores them.
 struct StoredEditor {
     TimeSectionEditor editor;
     explicit StoredEditor(const Sections &initial) {
-        SkipRules::store(kName, initial);
-        editor.setSections(SkipRules::load(kName));
-        QObject::connect(&editor, &TimeSectionEditor::edited, &editor, [this] { SkipRules::store(kName, editor.sections()); });
+        storeTimeSections(kName, initial);
+        editor.setSections(readTimeSections(kName));
+        QObject::connect(&editor, &TimeSectionEditor::edited, &editor, [this] { storeTimeSections(kName, editor.sections()); });
     }
 };
 
@@ -118,7 +118,7 @@ TEST_F(TimeSectionEditorTest, AddAndDeleteFollowTheRules) {
         EXPECT_EQ(toasts().join(" | ").toStdString(), refusal.isEmpty() ? "" : (refusal + " (2000 ms)").toStdString());
         e.sortForShow();
         EXPECT_EQ(text(e.sections()), text(c.shown));
-        EXPECT_EQ(text(SkipRules::load(kName)), text(c.shown)) << "the box holds the list as shown";
+        EXPECT_EQ(text(readTimeSections(kName)), text(c.shown)) << "the box holds the list as shown";
         EXPECT_TRUE(FStrorage::timeSectionBox().containsKey(kName)) << "an emptied list stays stored under the title";
         const bool changed = text(c.stored) != text(c.shown);
         EXPECT_EQ(edits.count() > 0, changed);
@@ -133,7 +133,7 @@ TEST_F(TimeSectionEditorTest, ShownRowsAndTheSortWrittenBack) {
     e.sortForShow();
     EXPECT_EQ(edits.count(), 1);
     EXPECT_EQ(changes.count(), 1);
-    EXPECT_EQ(text(SkipRules::load(kName)), text({{0, 60}, {300, 4000}, {closingMarker, 90}}));
+    EXPECT_EQ(text(readTimeSections(kName)), text({{0, 60}, {300, 4000}, {closingMarker, 90}}));
     QStringList rows;
     for (const QVariant &r : e.rows()) {
         const QVariantMap m = r.toMap();
@@ -168,9 +168,9 @@ TEST_F(TimeSectionEditorTest, ReadsWhatTheBoxHolds) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored);
         FStrorage::timeSectionBox().put(kName, json::parse(QByteArray(c.stored)));
-        EXPECT_EQ(text(SkipRules::load(kName)), text(c.read));
+        EXPECT_EQ(text(readTimeSections(kName)), text(c.read));
     }
-    EXPECT_TRUE(SkipRules::load(QStringLiteral("没有的视频")).isEmpty());
+    EXPECT_TRUE(readTimeSections(QStringLiteral("没有的视频")).isEmpty());
 }
 
 TEST_F(TimeSectionEditorTest, PickerArgumentsFollowTheMode) {

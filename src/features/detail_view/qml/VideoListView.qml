@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import MivoCore
 import Mivo
 import MivoDownload
+import MivoDetailView
 
 // The episode panel: a grid of episode tiles (reversed when the controller says so), the playing
 // episode marked with a turning ring, download marks per episode. Outside the player controls it
@@ -28,16 +29,7 @@ FocusScope {
         close()
         Router.push("/down-load", { showBack: true })
     }
-    function tap(index) {
-        const episode = episodes[index]
-        if (downloadMode) {
-            if (downloads.allLoadMap[episode.url] !== undefined) Toast.toast("已添加...")
-            else downloads.addEpisode(episode.vodName, episode.title, episode.url)
-            return
-        }
-        if (index !== playIndex) controller.playEpisode(index)
-        close()
-    }
+    function tap(index) { if (DetailScreens.tapEpisode(controller, index)) close() }
     // The tile of the playing episode in the middle of the grid, with the focus.
     function focusCurrent() {
         const position = reverse ? episodes.length - playIndex - 1 : playIndex

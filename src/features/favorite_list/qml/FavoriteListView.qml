@@ -122,16 +122,13 @@ FocusScope {
                 onTapped: root.favorites.checkUpdate()
             }
             IconButton {
-                id: deleteButton
                 objectName: "deleteSelected"
                 visible: root.shown.isManage
                 icon: "delete"
                 onTapped: root.shown.removeSelected()
             }
             IconButton {
-                id: selectAllButton
                 objectName: "selectAll"
-                KeyNavigation.left: deleteButton
                 visible: root.shown.isManage
                 icon: root.shown.isSelectedAll ? "check_box" : "check_box_outline_blank"
                 iconColor: Theme.primary
@@ -140,11 +137,6 @@ FocusScope {
             FText {
                 id: manageButton
                 objectName: "manageButton"
-                // Left walks the tools next to it first (select all, delete), then the tabs.
-                Keys.onLeftPressed: event => {
-                    if (selectAllButton.visible) selectAllButton.forceActiveFocus()
-                    else event.accepted = false
-                }
                 text: root.shown.isManage ? "取消" : "管理"
                 color: Theme.primary
                 padding: 8
