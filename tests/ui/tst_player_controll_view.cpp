@@ -277,7 +277,8 @@ TEST_F(PlayerControllView, LongPressPlaysFastWhileHeldAndOnlyWhilePlaying) {
 }
 
 TEST_F(PlayerControllView, FullscreenBarsAndTheLock) {
-    play(DemoSite::shared().url("/hls/plain/lock/index.m3u8"), "锁屏 第2集");
+    // A long clip: a 12-second stream can end on a slow machine before the lock's keys are tried.
+    playLongClip("锁屏 第2集");
     ctl()->setProperty("doubleTapInterval", 100);
     adapter->setHasEpisodes(true);
     adapter->setSourceName("演示线路");
