@@ -405,6 +405,62 @@ TEST_F(PlayerControllView, FullscreenBarsAndTheLock) {
     setPaused(false);
 }
 
+TEST_F(PlayerControllView, MenuLeadsTheRemoteToThePanelButtons) {
+    playLongClip("遥控 第1集");
+    adapter->setHasEpisodes(true);
+    press(window, Qt::Key_F);
+    ASSERT_TRUE(waitUntil([&] { return overlay() && overlay()->property("onFullscreenPage").toBool() && overlay()->hasActiveFocus(); }));
+    ctl()->setProperty("hideDelay", 50);
+    // Menu: the panels show and the play button has the focus; they stay while it lasts.
+    press(window, Qt::Key_Menu);
+    EXPECT_TRUE(ctl()->buttonMode());
+    ASSERT_TRUE(waitUntil([&] { return ui::focusName(window) == QStringLiteral("overlayPlayButton"); }));
+    QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+    ASSERT_TRUE(waitUntil([&] {
+        window->update();
+        return frames.count() >= 20;
+    }));
+    EXPECT_TRUE(ctl()->showControls()) << "no auto-hide while a button has the focus";
+    EXPECT_TRUE(adapter->playing());
+    // The arrows move between the buttons (they neither seek nor change the speed).
+    ui::key(window, Qt::Key_Left);
+    EXPECT_EQ(ui::focusName(window), QStringLiteral("overlaySourcesButton"));
+    ui::key(window, Qt::Key_Left);
+    EXPECT_EQ(ui::focusName(window), QStringLiteral("overlayEpisodesButton"));
+    EXPECT_EQ(ctl()->seekTarget(), 0);
+    EXPECT_DOUBLE_EQ(adapter->rate(), 1.0);
+    QSignalSpy episodes(adapter, &StreamPlayerAdapter::episodesRequested);
+    ui::key(window, Qt::Key_Return);
+    EXPECT_EQ(episodes.count(), 1);
+    // Pressing a list button closes the panels and gives the keys back to the player.
+    EXPECT_FALSE(ctl()->buttonMode());
+    ASSERT_TRUE(waitUntil([&] { return overlay()->hasActiveFocus(); }));
+
+    // Up from the bottom bar reaches the top bar's "设置", which opens the settings panel.
+    press(window, Qt::Key_Menu);
+    ASSERT_TRUE(waitUntil([&] { return ui::focusName(window) == QStringLiteral("overlayPlayButton"); }));
+    for (int i = 0; i < 4 && ui::focusName(window) != QStringLiteral("overlaySettingsButton"); ++i) ui::key(window, Qt::Key_Up);
+    ASSERT_EQ(ui::focusName(window), QStringLiteral("overlaySettingsButton"));
+    shot("overlay_button_mode");
+    ui::key(window, Qt::Key_Return);
+    ASSERT_TRUE(ui::waitPopupOpened(window, "present_playerSettings"));
+    ui::key(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !ui::shown(ui::find(window, "playerSettingView")); }));
+    ASSERT_TRUE(waitUntil([&] { return overlay()->hasActiveFocus(); }));
+
+    // Escape in button mode leaves it, not the fullscreen page; the player's keys work again.
+    press(window, Qt::Key_Menu);
+    ASSERT_TRUE(waitUntil([&] { return ui::focusName(window) == QStringLiteral("overlayPlayButton"); }));
+    press(window, Qt::Key_Escape);
+    EXPECT_FALSE(ctl()->buttonMode());
+    EXPECT_TRUE(adapter->isFullscreen());
+    ASSERT_TRUE(waitUntil([&] { return overlay()->hasActiveFocus(); }));
+    setPaused(true);
+    setPaused(false);
+    press(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !adapter->isFullscreen(); }));
+}
+
 TEST_F(PlayerControllView, PanelsHideByThemselvesOnlyWhilePlaying) {
     play(DemoSite::shared().url("/hls/plain/autohide/index.m3u8"), "自动隐藏");
     PlayerControllController *c = ctl();

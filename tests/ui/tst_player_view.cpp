@@ -5,6 +5,7 @@
 
 #include "support/demo_site.h"
 #include "support/proxy_address.h"
+#include "support/test_clip.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
@@ -14,8 +15,11 @@
 #include "core/runtime/router.h"
 #include "core/store/f_strorage.h"
 #include "features/setting/setting_box.h"
+#include "features/setting/setting_controller.h"
+#include "player/fpip_controller.h"
 #include "player/player_adapter.h"
 
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QSet>
@@ -168,6 +172,55 @@ TEST_F(PlayerView, FullscreenPagePausesInTheBackgroundAndStaysPaused) {
     EXPECT_FALSE(adapter->playing());
     adapter->fullscreen();
     ASSERT_TRUE(waitUntil([&] { return !adapter->isFullscreen(); }));
+}
+
+TEST_F(PlayerView, PictureInPictureShrinksTheWindowToTheVideoAndBack) {
+    // A long clip: the video must still play when it comes back.
+    const QString clip = testClip(300, QStringLiteral("320x180"), 5);
+    ASSERT_FALSE(clip.isEmpty());
+    // The local clip is opened as it is, not through the ad filter.
+    SettingController::updateSetting({.isFilterAd = false});
+    Router::instance()->push("/play", {{"url", clip}, {"title", "画中画 第3集"}});
+    QPointer<QQuickItem> video = waitFor("mpvVideo");
+    ASSERT_NE(video, nullptr);
+    auto *adapter = video->property("adapter").value<StreamPlayerAdapter *>();
+    ASSERT_TRUE(waitUntil([&] { return adapter->playing() && adapter->position() > 300; }, 10000));
+    ASSERT_TRUE(showsPicture(video));
+    const QRect before = window->geometry();
+    const Qt::WindowFlags flagsBefore = window->flags();
+
+    auto *pip = getOrPutController<FPiPController>();
+    ASSERT_TRUE(waitUntil([&] { return pip->supportPiP(); })) << "a desktop with windows offers it";
+    pip->open(adapter, QStringLiteral("画中画 第3集"));
+    // The window becomes a small frameless one above the others, showing only the video.
+    ASSERT_TRUE(waitUntil([&] { return window->width() == 400 && window->height() == 225; }));
+    EXPECT_TRUE(window->flags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(window->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(window->title(), QStringLiteral("画中画 第3集"));
+    QQuickItem *small = ui::find(window, "pipVideo");
+    ASSERT_TRUE(ui::shown(small));
+    QQuickItem *smallVideo = ui::findIn(small, "mpvVideo");
+    ASSERT_NE(smallVideo, nullptr);
+    ASSERT_TRUE(showsPicture(smallVideo));
+    const qint64 at = adapter->position();
+    EXPECT_TRUE(waitUntil([&] { return adapter->position() > at + 300; })) << "playback goes on";
+    shot("player_pip");
+    // Space plays and pauses in the small window.
+    ui::key(window, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !adapter->playing(); }));
+    ui::key(window, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return adapter->playing(); }));
+
+    // Escape gives the window back its size, frame and page; the video goes on there.
+    ui::key(window, Qt::Key_Escape);
+    EXPECT_EQ(pip->adapter(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->size() == before.size(); })) << window->width() << "x" << window->height();
+    EXPECT_EQ(window->flags(), flagsBefore);
+    EXPECT_FALSE(ui::shown(small));
+    const int frames = video->property("framesRendered").toInt();
+    EXPECT_TRUE(waitUntil([&] { return video->property("framesRendered").toInt() > frames + 5; }, 10000));
+    EXPECT_TRUE(showsPicture(video));
+    EXPECT_TRUE(adapter->playing());
 }
 
 } // namespace

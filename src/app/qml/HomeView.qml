@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import MivoCore
 import Mivo
 import MivoHome
+import MivoPlayer
 import MivoSetting
 import MivoDownload
 
@@ -19,6 +20,8 @@ FocusScope {
     readonly property HomeTabModel tabs: controller.tabs
 
     Component.onCompleted: {
+        // Picture-in-picture availability is known before any detail page asks.
+        FPiPController.supportPiP
         if (controller.showWelcome()) Toast.showPresent(welcome, "welcome")
     }
     Component { id: welcome; WelcomeView {} }
@@ -97,11 +100,19 @@ FocusScope {
         }
     }
 
-    // The floating mini player appears here once it exists.
+    // The floating mini player: one player per model (a new model makes a new player and the old
+    // one, removed, releases its engine).
     Item {
         id: floatLayer
         objectName: "floatLayer"
         anchors.fill: parent
         visible: home.controller.floatVideo !== undefined
+        Repeater {
+            model: home.controller.floatVideo !== undefined ? [home.controller.floatVideo] : []
+            delegate: FloatVideoView {
+                required property var modelData
+                model: modelData
+            }
+        }
     }
 }

@@ -55,4 +55,6 @@ ApplicationWindow {
     }
 
     ToastLayer { }
+
+    PictureInPictureLayer { }
 }

@@ -3,6 +3,7 @@
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/toast.h"
 #include "features/download/down_load_controller.h"
+#include "player/fpip_controller.h"
 
 DetailScreens *DetailScreens::instance() {
     static DetailScreens *screens = new DetailScreens();
@@ -27,6 +28,12 @@ bool DetailScreens::tapEpisode(VideoDetailController *controller, int index) {
     }
     if (index != controller->playIndex()) controller->playEpisode(index);
     return true;
+}
+
+void DetailScreens::pictureInPicture(VideoDetailController *controller) {
+    if (!controller) return;
+    if (!controller->isPlay()) controller->play();
+    getOrPutController<FPiPController>()->open(controller->playerAdapter(), controller->displayTitle());
 }
 
 void DetailScreens::cast(QObject *) { Toast::showTopToast(QStringLiteral("投屏暂不可用")); }

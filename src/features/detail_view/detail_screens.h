@@ -23,6 +23,9 @@ public:
     // already added says "已添加...", any other is added for download; the panel stays. Otherwise
     // another episode is played. Returns whether the panel closes.
     Q_INVOKABLE bool tapEpisode(VideoDetailController *controller, int index);
+    // The picture-in-picture button: the video (started if it was not) goes to the small window
+    // under the title the player shows.
+    Q_INVOKABLE void pictureInPicture(VideoDetailController *controller);
     // The cast button: casting arrives with the DLNA screens; until then it says so.
     Q_INVOKABLE void cast(QObject *controller);
 

@@ -3,7 +3,6 @@
 
 #include "features/download/down_load_controller.h"
 
-#include "core/runtime/after_run.h"
 #include "core/runtime/app_paths.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/toast.h"
@@ -103,26 +102,12 @@ QCoro::Task<std::optional<QString>> downloadedCopyOf(QString url) {
 void DownLoadController::installPlayerLookup() { StreamPlayerAdapter::setLocalVideoLookup(&downloadedCopyOf); }
 
 QCoro::Task<void> DownLoadController::playLocalVideo(QString name, QString url) {
-    if (const auto playing = localVideo(); playing && playing->url == url) co_return; // already shown
-    Toast::showHud(QStringLiteral("准备中..."), QStringLiteral("hud"));
-    QPointer<HomeController> home(homeController());
+    HomeController *home = homeController();
     if (!home) {
-        Toast::dismiss(QStringLiteral("hud"));
         Toast::showTopToast(QStringLiteral("播放失败，请稍后重试～"));
         co_return;
     }
-    home->setFloatVideo(std::nullopt);
-    const QString path = getVideoLocalM3u8Url(name, url);
-    // The pause lets the shell drop the old floating player before it builds the new one.
-    afterRun(
-        [home, name, url, path] {
-            Toast::dismiss(QStringLiteral("hud"));
-            if (!home) {
-                Toast::showTopToast(QStringLiteral("播放失败，请稍后重试～"));
-                return;
-            }
-            home->setFloatVideo(FloatVideoModel{name, url, path, false});
-        });
+    home->startFloatVideo(FloatVideoModel{name, url, getVideoLocalM3u8Url(name, url), false});
     co_return;
 }
 

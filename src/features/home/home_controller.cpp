@@ -1,6 +1,7 @@
 #include "features/home/home_controller.h"
 
 #include "catalogue/video_detail_model.h"
+#include "core/runtime/after_run.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/toast.h"
 #include "core/store/f_strorage.h"
@@ -160,6 +161,19 @@ void HomeController::setFloatVideo(const std::optional<FloatVideoModel> &model) 
     if (m_floatVideo == model) return;
     m_floatVideo = model;
     Q_EMIT floatVideoChanged();
+}
+
+void HomeController::startFloatVideo(const FloatVideoModel &model) {
+    if (m_floatVideo && m_floatVideo->url == model.url) return;
+    Toast::showHud(QStringLiteral("准备中..."), QStringLiteral("hud"));
+    setFloatVideo(std::nullopt);
+    // The pause lets the shell drop the old floating player before it builds the new one.
+    afterRun(
+        [this, model] {
+            setFloatVideo(model);
+            Toast::dismiss(QStringLiteral("hud"));
+        },
+        this);
 }
 
 QVariant HomeController::floatVideoValue() const { return m_floatVideo ? QVariant::fromValue(*m_floatVideo) : QVariant(); }

@@ -78,6 +78,12 @@ public:
     const std::optional<FloatVideoModel> &floatVideo() const { return m_floatVideo; }
     void setFloatVideo(const std::optional<FloatVideoModel> &model);
     Q_INVOKABLE void closeFloatVideo() { setFloatVideo(std::nullopt); }
+    // Starts a floating video: nothing when the floating player already plays this url; otherwise
+    // the busy panel "准备中..." while the old player goes, and one second later the new model.
+    void startFloatVideo(const FloatVideoModel &model);
+    Q_INVOKABLE void startFloatVideo(const QString &title, const QString &url, const QString &localUrl, bool isLive) {
+        startFloatVideo(FloatVideoModel{title, url, localUrl, isLive});
+    }
 
     // The welcome sheet is shown once per version: returns true when it should be shown now (the
     // version is stored at once) and starts the 7-second countdown that closes it.

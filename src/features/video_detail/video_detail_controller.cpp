@@ -9,6 +9,7 @@
 #include "features/favorite_list/favorite_list_controller.h"
 #include "features/home/home_controller.h"
 #include "features/video_detail/video_detail_boxes.h"
+#include "player/fpip_controller.h"
 #include "player/player_boxes.h"
 #include "script/web_api_controller.h"
 
@@ -150,12 +151,22 @@ void VideoDetailController::onClose() {
     disconnect(m_completedSubscription);
     ++m_matchGeneration; // late answers change nothing
     m_playerAdapter->setDetailController(nullptr);
+    // The picture-in-picture window shows this page's video: it closes with the page.
+    auto &registry = ControllerRegistry::instance();
+    if (registry.isRegistered<FPiPController>() && registry.find<FPiPController>()->adapter() == m_playerAdapter)
+        registry.find<FPiPController>()->close();
     spawn(m_playerAdapter->release());
 }
 
 // ---- loading ----
 
 void VideoDetailController::getData() { spawn(loadData()); }
+
+QString VideoDetailController::displayTitle() const {
+    const QString name = vodName();
+    if (!m_isAutoNext || m_playList.isEmpty()) return name;
+    return name + u' ' + m_playList.at(qBound(0, m_playIndex, int(m_playList.size()) - 1)).title;
+}
 
 QCoro::Task<void> VideoDetailController::loadData() {
     QPointer<VideoDetailController> self(this);
@@ -253,8 +264,7 @@ QCoro::Task<bool> VideoDetailController::playVideo(std::optional<int> playIndex)
     const SingleVideoModel episode = m_playList.at(qBound(0, m_playIndex, int(m_playList.size()) - 1));
     m_currentVideo = episode;
 
-    const QString name = vodName();
-    const QString title = m_isAutoNext ? name + u' ' + episode.title : name;
+    const QString title = displayTitle();
     QString url = episode.url;
     const VideoHostSource source = m_playSource;
     if (source.isScript()) {
@@ -274,7 +284,7 @@ QCoro::Task<bool> VideoDetailController::playVideo(std::optional<int> playIndex)
         }
         url = json::optString(result, "data").value_or(QString());
     }
-    co_await m_playerAdapter->play(!source.isScript(), false, std::nullopt, url, title, name);
+    co_await m_playerAdapter->play(!source.isScript(), false, std::nullopt, url, title, vodName());
     if (!self) co_return false;
     saveOrReadPlayIndex(true);
     co_return true;

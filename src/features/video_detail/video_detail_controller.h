@@ -112,6 +112,8 @@ public:
     // True when the episode was handed to the player (false when it was refused, with a toast).
     QCoro::Task<bool> playVideo(std::optional<int> playIndex = std::nullopt);
     Q_INVOKABLE void play();
+    // The title the player shows: the video's name, followed by the episode's title for a series.
+    QString displayTitle() const;
     Q_INVOKABLE void playEpisode(int index);
     Q_INVOKABLE void favoriteClick();
 

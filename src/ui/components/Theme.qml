@@ -19,6 +19,9 @@ QtObject {
     readonly property color onPrimary: dark ? tone(0.16) : "#ffffff"
     readonly property color primaryContainer: dark ? tone(0.26) : tone(0.90)
     readonly property color onPrimaryContainer: dark ? tone(0.92) : tone(0.12)
+    // The secondary role: the seed's hue, muted.
+    readonly property color secondaryContainer: dark ? tone(0.24, 0.22) : tone(0.88, 0.30)
+    readonly property color onSecondaryContainer: dark ? tone(0.90, 0.22) : tone(0.12, 0.30)
     readonly property color background: dark ? tone(0.07, 0.12) : tone(0.985, 0.30)
     readonly property color surface: dark ? tone(0.11, 0.12) : tone(0.965, 0.25)
     readonly property color surfaceVariant: dark ? tone(0.20, 0.10) : tone(0.915, 0.20)

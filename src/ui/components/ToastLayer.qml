@@ -89,6 +89,8 @@ Item {
         modal: true
         dim: true
         closePolicy: Popup.NoAutoClose
+        // Gone at once when dismissed: a fading busy panel would still hold the keys.
+        exit: null
         padding: 20
         background: Rectangle { color: Theme.background; radius: 12 }
         contentItem: Column {

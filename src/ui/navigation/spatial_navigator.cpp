@@ -98,6 +98,67 @@ static void polishHolders(const QList<QQuickItem *> &items) {
     for (QQuickItem *h : holders) h->ensurePolished();
 }
 
+// The candidate nearest to `current` in `direction`: items in line with it (overlapping it across
+// the direction of travel) first, nearest first and then in reading order; otherwise the nearest by
+// a distance that weighs the travel direction most.
+QQuickItem *SpatialNavigator::nearest(QQuickItem *current, const QList<QQuickItem *> &all, Direction direction) const {
+    QQuickItem *best = nullptr;
+    const QRectF from = sceneRect(current);
+    bool bestBeam = false;
+    double bestMajor = 0, bestOrder = 0, bestScore = std::numeric_limits<double>::max();
+    for (QQuickItem *c : all) {
+        if (c == current || current->isAncestorOf(c) || c->isAncestorOf(current)) continue;
+        const QRectF to = sceneRect(c);
+        double major = 0, minor = 0, order = 0;
+        bool beam = false;
+        const bool horizontal = direction == Direction::left || direction == Direction::right;
+        switch (direction) {
+        case Direction::right:
+            if (to.center().x() <= from.center().x() + 0.5 || to.right() <= from.right() - 0.5) continue;
+            major = std::max(0.0, to.left() - from.right());
+            break;
+        case Direction::left:
+            if (to.center().x() >= from.center().x() - 0.5 || to.left() >= from.left() + 0.5) continue;
+            major = std::max(0.0, from.left() - to.right());
+            break;
+        case Direction::down:
+            if (to.center().y() <= from.center().y() + 0.5 || to.bottom() <= from.bottom() - 0.5) continue;
+            major = std::max(0.0, to.top() - from.bottom());
+            break;
+        case Direction::up:
+            if (to.center().y() >= from.center().y() - 0.5 || to.top() >= from.top() + 0.5) continue;
+            major = std::max(0.0, from.top() - to.bottom());
+            break;
+        }
+        if (horizontal) {
+            beam = to.top() < from.bottom() && to.bottom() > from.top();
+            minor = std::abs(to.center().y() - from.center().y());
+            order = to.top();
+        } else {
+            beam = to.left() < from.right() && to.right() > from.left();
+            minor = std::abs(to.center().x() - from.center().x());
+            order = to.left();
+        }
+        if (beam) {
+            // Rows closer than a few pixels count as the same row.
+            const bool better = !bestBeam || major < bestMajor - 4 || (std::abs(major - bestMajor) <= 4 && order < bestOrder);
+            if (better) {
+                bestBeam = true;
+                bestMajor = major;
+                bestOrder = order;
+                best = c;
+            }
+        } else if (!bestBeam) {
+            const double score = 13.0 * major * major + minor * minor;
+            if (score < bestScore) {
+                bestScore = score;
+                best = c;
+            }
+        }
+    }
+    return best;
+}
+
 QQuickItem *SpatialNavigator::move(Direction direction) {
     if (!m_window) return nullptr;
     const QList<QQuickItem *> all = candidates();
@@ -119,62 +180,19 @@ QQuickItem *SpatialNavigator::move(Direction direction) {
             }
         }
     } else {
-        const QRectF from = sceneRect(current);
-        // Items in line with the current one (overlapping it across the direction of travel) come
-        // first, nearest first and then in reading order; otherwise the nearest by a distance that
-        // weighs the travel direction most.
-        bool bestBeam = false;
-        double bestMajor = 0, bestOrder = 0, bestScore = std::numeric_limits<double>::max();
-        for (QQuickItem *c : all) {
-            if (c == current || current->isAncestorOf(c) || c->isAncestorOf(current)) continue;
-            const QRectF to = sceneRect(c);
-            double major = 0, minor = 0, order = 0;
-            bool beam = false;
-            const bool horizontal = direction == Direction::left || direction == Direction::right;
-            switch (direction) {
-            case Direction::right:
-                if (to.center().x() <= from.center().x() + 0.5 || to.right() <= from.right() - 0.5) continue;
-                major = std::max(0.0, to.left() - from.right());
-                break;
-            case Direction::left:
-                if (to.center().x() >= from.center().x() - 0.5 || to.left() >= from.left() + 0.5) continue;
-                major = std::max(0.0, from.left() - to.right());
-                break;
-            case Direction::down:
-                if (to.center().y() <= from.center().y() + 0.5 || to.bottom() <= from.bottom() - 0.5) continue;
-                major = std::max(0.0, to.top() - from.bottom());
-                break;
-            case Direction::up:
-                if (to.center().y() >= from.center().y() - 0.5 || to.top() >= from.top() + 0.5) continue;
-                major = std::max(0.0, from.top() - to.bottom());
-                break;
-            }
-            if (horizontal) {
-                beam = to.top() < from.bottom() && to.bottom() > from.top();
-                minor = std::abs(to.center().y() - from.center().y());
-                order = to.top();
-            } else {
-                beam = to.left() < from.right() && to.right() > from.left();
-                minor = std::abs(to.center().x() - from.center().x());
-                order = to.left();
-            }
-            if (beam) {
-                // Rows closer than a few pixels count as the same row.
-                const bool better = !bestBeam || major < bestMajor - 4 || (std::abs(major - bestMajor) <= 4 && order < bestOrder);
-                if (better) {
-                    bestBeam = true;
-                    bestMajor = major;
-                    bestOrder = order;
-                    best = c;
-                }
-            } else if (!bestBeam) {
-                const double score = 13.0 * major * major + minor * minor;
-                if (score < bestScore) {
-                    bestScore = score;
-                    best = c;
-                }
-            }
+        // Inside a focus group (an item marked `focusGroup: true`, such as the floating player's
+        // card or the player's panels) the arrows stay in the group while it has an item in that
+        // direction; cards under a floating panel never win over its own buttons.
+        QQuickItem *group = nullptr;
+        for (QQuickItem *p = current->parentItem(); p && !group; p = p->parentItem())
+            if (p->property("focusGroup").toBool()) group = p;
+        if (group) {
+            QList<QQuickItem *> inGroup;
+            for (QQuickItem *c : all)
+                if (group->isAncestorOf(c)) inGroup.append(c);
+            best = nearest(current, inGroup, direction);
         }
+        if (!best) best = nearest(current, all, direction);
     }
     if (qEnvironmentVariableIsSet("MIVO_DEBUG_FOCUS")) {
         for (QQuickItem *c : all) qInfo() << "candidate" << c << sceneRect(c);

@@ -3,7 +3,8 @@
 // as usual; when nobody takes it, the arrow keys move the focus to the nearest focusable item in
 // that direction (scrolling it into view), Return/Enter/Select activate the focused control, and
 // Escape/Back run the back action. Focusable items are the visible, enabled ones with
-// `activeFocusOnTab` set; while a modal popup is open only its items are candidates.
+// `activeFocusOnTab` set; while a modal popup is open only its items are candidates. An item with
+// the property `focusGroup` set keeps the arrows among its own items while one lies that way.
 
 #include <QObject>
 #include <QPointer>
@@ -35,6 +36,7 @@ protected:
 private:
     explicit SpatialNavigator(QQuickWindow *window);
     bool handleUnaccepted(QKeyEvent *event);
+    QQuickItem *nearest(QQuickItem *current, const QList<QQuickItem *> &candidates, Direction direction) const;
     QRectF sceneRect(QQuickItem *item) const;
 
     QPointer<QQuickWindow> m_window;

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Window
 import MivoCore
 import MivoPlayer
 import Mivo
@@ -25,11 +26,15 @@ Item {
 
     focus: true
     clip: true
+    // In button mode the arrows stay on the panels' buttons while there is one that way.
+    property bool focusGroup: true
 
     PlayerControllController {
         id: ctl
         adapter: root.adapter
         onFocusRequested: if (root.holdsKeys()) root.forceActiveFocus()
+        // Button mode: the play button (the lock button while locked) takes the focus.
+        onButtonFocusRequested: Qt.callLater(() => (ctl.isLocked ? lockButton : playButton).forceActiveFocus())
         onSettingsRequested: {
             root.settingsRequested()
             Toast.showCommonPresent(settingPanel, { tag: "playerSettings", alignment: Toast.CenterRight, widthScale: 0.4,
@@ -56,6 +61,18 @@ Item {
         enabled: !root.onFullscreenPage && root.takeFocus
         function onIsFullscreenChanged() {
             if (!root.adapter.isFullscreen) Qt.callLater(root.forceActiveFocus)
+        }
+    }
+
+    // Button mode ends when the focus leaves the overlay (the navigator moved past its buttons).
+    Connections {
+        target: root.Window.window
+        enabled: ctl.buttonMode
+        function onActiveFocusItemChanged() {
+            const item = root.Window.window ? root.Window.window.activeFocusItem : null
+            let inside = false
+            for (let p = item; p && !inside; p = p.parent) inside = p === root
+            if (!inside) ctl.leaveButtonMode(false)
         }
     }
 
@@ -89,7 +106,7 @@ Item {
         color: "transparent"
         border.width: 3
         border.color: Theme.focusRing
-        visible: root.activeFocus && !root.onFullscreenPage
+        visible: (root.activeFocus || ctl.buttonMode) && !root.onFullscreenPage
     }
 
     component Fade: Item {
@@ -106,13 +123,13 @@ Item {
         verticalAlignment: Text.AlignVCenter
     }
     component PanelButton: IconButton {
-        focusable: false
+        focusable: ctl.buttonMode
         iconColor: Theme.onPrimaryContainer
     }
     component TextButton: FButton {
         id: tb
         property string text: ""
-        focusable: false
+        focusable: ctl.buttonMode
         padding: 8
         radius: 6
         OverlayText { text: tb.text; anchors.centerIn: parent }
@@ -257,6 +274,7 @@ Item {
                 onTapped: ctl.openSources()
             }
             PanelButton {
+                id: playButton
                 objectName: "overlayPlayButton"
                 icon: root.adapter && root.adapter.playing ? "pause" : "play_arrow"
                 iconSize: 32
@@ -279,9 +297,10 @@ Item {
         anchors { left: parent.left; leftMargin: 16; verticalCenter: parent.verticalCenter }
         width: 40; height: 40
         FButton {
+            id: lockButton
             objectName: "overlayLockButton"
             anchors.fill: parent
-            focusable: false
+            focusable: ctl.buttonMode
             radius: 20
             backgroundColor: root.panelColor
             onTapped: ctl.toggleLock()
@@ -418,7 +437,7 @@ Item {
             spacing: 60
             FButton {
                 objectName: "overlaySkipBack"
-                focusable: false
+                focusable: ctl.buttonMode
                 padding: 8
                 radius: 6
                 backgroundColor: root.panelColor
@@ -430,7 +449,7 @@ Item {
             }
             FButton {
                 objectName: "overlaySkipForward"
-                focusable: false
+                focusable: ctl.buttonMode
                 padding: 8
                 radius: 6
                 backgroundColor: root.panelColor

@@ -34,7 +34,7 @@ PlayerControllController::PlayerControllController(QObject *parent) : QObject(pa
     m_hideTimer.setSingleShot(true);
     connect(&m_hideTimer, &QTimer::timeout, this, [this] {
         Q_EMIT autoHideElapsed();
-        if (!m_isPaused) hideControlls();
+        if (!m_isPaused && !m_buttonMode) hideControlls();
     });
     connect(&m_speedTimer, &QTimer::timeout, this, &PlayerControllController::onSpeedTimer);
     connect(&m_keyRepeatTimer, &QTimer::timeout, this, &PlayerControllController::onKeyRepeat);
@@ -251,6 +251,7 @@ void PlayerControllController::holdControlls() {
 void PlayerControllController::hideControlls() { closeCenterHud(); }
 
 void PlayerControllController::closeCenterHud() {
+    if (m_buttonMode) leaveButtonMode();
     setShowControls(false);
     setShowSpeedHud(false);
     setShowLock(false);
@@ -509,8 +510,32 @@ bool isPlayKey(int key) {
 }
 } // namespace
 
+void PlayerControllController::leaveButtonMode(bool refocus) {
+    if (!m_buttonMode) return;
+    m_buttonMode = false;
+    Q_EMIT buttonModeChanged();
+    holdControlls();
+    if (refocus) Q_EMIT focusRequested();
+}
+
 bool PlayerControllController::keyPressed(int key, bool autoRepeat) {
     const bool fullscreen = m_adapter && m_adapter->isFullscreen();
+    // In button mode the focused button and the focus navigator have the keys; Escape ends it.
+    if (m_buttonMode) {
+        if (key != Qt::Key_Escape && key != Qt::Key_Back) return false;
+        if (!autoRepeat) leaveButtonMode();
+        return true;
+    }
+    if (key == Qt::Key_Menu || key == Qt::Key_Tab) {
+        if (autoRepeat) return true;
+        m_buttonMode = true;
+        Q_EMIT buttonModeChanged();
+        m_hideTimer.stop();
+        setShowControls(!m_isLocked);
+        setShowLock(fullscreen);
+        Q_EMIT buttonFocusRequested();
+        return true;
+    }
     const bool taken = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right ||
                        isPlayKey(key) || key == Qt::Key_F || key == Qt::Key_M || (key == Qt::Key_Escape && fullscreen);
     if (!taken) return false;
@@ -563,6 +588,7 @@ bool PlayerControllController::keyPressed(int key, bool autoRepeat) {
 
 bool PlayerControllController::keyReleased(int key, bool autoRepeat) {
     const bool fullscreen = m_adapter && m_adapter->isFullscreen();
+    if (m_buttonMode) return key == Qt::Key_Escape || key == Qt::Key_Back;
     const bool taken = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right ||
                        isPlayKey(key) || key == Qt::Key_F || key == Qt::Key_M || (key == Qt::Key_Escape && fullscreen);
     if (!taken) return false;

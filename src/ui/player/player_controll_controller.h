@@ -26,6 +26,10 @@ class PlayerControllController : public QObject {
     Q_PROPERTY(double seekTarget READ seekTarget NOTIFY seekTargetChanged)
     Q_PROPERTY(bool showControls READ showControls WRITE setShowControls NOTIFY showControlsChanged)
     Q_PROPERTY(bool showLock READ showLock NOTIFY showLockChanged)
+    // The remote's way to the panels' buttons: Menu (or Tab) shows the panels and moves the focus to
+    // their buttons, the arrows then move between them and Return presses one; Escape goes back to
+    // the player's own keys.
+    Q_PROPERTY(bool buttonMode READ buttonMode NOTIFY buttonModeChanged)
     Q_PROPERTY(bool showSpeedHud READ showSpeedHud NOTIFY showSpeedHudChanged)
     Q_PROPERTY(double pressSpeed READ pressSpeed NOTIFY pressSpeedChanged)
     Q_PROPERTY(double speedHudOpacity READ speedHudOpacity NOTIFY speedHudOpacityChanged)
@@ -145,7 +149,14 @@ public:
     Q_INVOKABLE bool keyPressed(int key, bool autoRepeat);
     Q_INVOKABLE bool keyReleased(int key, bool autoRepeat);
 
+    bool buttonMode() const { return m_buttonMode; }
+    // Ends button mode; `refocus` gives the keys back to the player.
+    Q_INVOKABLE void leaveButtonMode(bool refocus = true);
+
 Q_SIGNALS:
+    void buttonModeChanged();
+    // Button mode began: the view focuses the first button.
+    void buttonFocusRequested();
     void adapterChanged();
     void isLockedChanged();
     void seekTargetChanged();
@@ -219,6 +230,7 @@ private:
     double m_volumeBeforeMute = 1.0;
 
     QTimer m_hideTimer;
+    bool m_buttonMode = false;
     QTimer m_speedTimer;
     SpeedTimerUse m_speedTimerUse = SpeedTimerUse::none;
     QTimer m_keyRepeatTimer;

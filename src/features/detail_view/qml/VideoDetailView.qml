@@ -181,6 +181,12 @@ FocusScope {
             onTapped: page.showTimeSections()
         }
         IconButton {
+            objectName: "pipButton"
+            visible: FPiPController.supportPiP
+            icon: "picture_in_picture_alt"
+            onTapped: DetailScreens.pictureInPicture(page.controller)
+        }
+        IconButton {
             objectName: "castButton"
             icon: "cast"
             onTapped: page.showCast()
