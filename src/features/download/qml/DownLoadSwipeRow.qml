@@ -26,46 +26,13 @@ Item {
         if (hadFocus && returnFocus) returnFocus.forceActiveFocus()
     }
 
-    clip: true
     Behavior on openAmount { enabled: !drag.active; NumberAnimation { duration: 160; easing.type: Easing.OutCubic } }
 
-    Rectangle {
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        anchors.topMargin: 4
-        anchors.bottomMargin: 4
-        width: row.actionWidth + 16
-        radius: 12
-        color: "#e53935"
-        visible: row.isOpen
-        FButton {
-            id: deleteButton
-            objectName: row.deleteName
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.bottom: parent.bottom
-            boxWidth: row.actionWidth
-            radius: 12
-            onTapped: {
-                row.closeActions()
-                row.deleteTapped()
-            }
-            Keys.onLeftPressed: event => { row.closeActions(); event.accepted = true }
-            Keys.onEscapePressed: event => { row.closeActions(); event.accepted = true }
-            Column {
-                anchors.centerIn: parent
-                spacing: 2
-                Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "delete"; color: "white"; size: 22 }
-                FText { anchors.horizontalCenter: parent.horizontalCenter; text: "删除"; color: "white"; fontSize: 13 }
-            }
-        }
-    }
-
+    // The content gives way to the action (it narrows rather than slides, so on a wide row the
+    // name stays in view).
     Item {
         id: body
-        x: -row.openAmount
-        width: row.width
+        width: row.isOpen ? row.width - row.openAmount - 6 : row.width
         height: row.height
         DragHandler {
             id: drag
@@ -82,6 +49,39 @@ Item {
                 }
             }
             onTranslationChanged: if (active) row.openAmount = Math.max(0, Math.min(row.actionWidth, startAmount - translation.x))
+        }
+    }
+
+    Item {
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.topMargin: 4
+        anchors.bottomMargin: 4
+        width: row.openAmount
+        visible: row.isOpen
+        clip: row.openAmount < row.actionWidth
+        FButton {
+            id: deleteButton
+            objectName: row.deleteName
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+            boxWidth: row.actionWidth
+            radius: 12
+            backgroundColor: "#e53935"
+            onTapped: {
+                row.closeActions()
+                row.deleteTapped()
+            }
+            Keys.onLeftPressed: event => { row.closeActions(); event.accepted = true }
+            Keys.onEscapePressed: event => { row.closeActions(); event.accepted = true }
+            Column {
+                anchors.centerIn: parent
+                spacing: 2
+                Icon { anchors.horizontalCenter: parent.horizontalCenter; name: "delete"; color: "white"; size: 22 }
+                FText { anchors.horizontalCenter: parent.horizontalCenter; text: "删除"; color: "white"; fontSize: 13 }
+            }
         }
     }
 }

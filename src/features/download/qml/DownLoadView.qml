@@ -188,6 +188,7 @@ FocusScope {
                                         spacing: 10
                                         FText {
                                             objectName: "taskRemaining_" + cell.index
+                                            Layout.preferredWidth: Math.max(implicitWidth, 116)
                                             text: "剩余任务点：" + cell.remaining
                                             fontSize: 12
                                             color: Theme.onSurfaceVariant
@@ -195,6 +196,7 @@ FocusScope {
                                         Rectangle {
                                             Layout.fillWidth: true
                                             Layout.maximumWidth: 360
+                                            Layout.alignment: Qt.AlignLeft | Qt.AlignVCenter
                                             height: 4
                                             radius: 2
                                             color: FColor.setAlpha(Theme.primary, 0.15)
@@ -207,6 +209,7 @@ FocusScope {
                                                 color: cell.taskState === "error" ? Theme.error : Theme.primary
                                             }
                                         }
+                                        Item { Layout.fillWidth: true }
                                     }
                                 }
                             }
