@@ -61,6 +61,7 @@ protected:
         ASSERT_NE(window, nullptr);
         window->resize(ui::windowSize());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        activate();
         downloads = getOrPutController<DownLoadController>();
         home = getOrPutController<HomeController>();
         ASSERT_TRUE(ui::waitShown(window, QStringLiteral("tab_下载")));
@@ -68,8 +69,8 @@ protected:
         for (int i = 0; i < tabs->count(); ++i)
             if (tabs->data(tabs->index(i), HomeTabModel::ScreenRole).toString() == QStringLiteral("DownLoadView")) home->setTabIndex(i);
         ASSERT_TRUE(ui::waitShown(window, "downLoadView"));
-        // With nothing focused yet, the first key lands on the first control: the first tab.
-        if (focus() != "downLoadTab_0") ui::key(window, Qt::Key_Down);
+        // The shell leaves the focus where it was when it switches pages: start on the first tab.
+        ui::find(window, "downLoadTab_0")->forceActiveFocus();
         ASSERT_EQ(focus(), "downLoadTab_0");
     }
     // Every known download gets its folder, so the folder check at start finds nothing to mend
@@ -78,6 +79,17 @@ protected:
         for (const auto &[name, url] : nameAndUrl)
             ASSERT_TRUE(QDir().mkpath(DownloadLayout::dataFolder(AppPaths::documentsDir() + QStringLiteral("/video"), name, url)));
     }
+    // Keys reach a window only while it is the active one; another view test's window on the
+    // same display may have taken that over.
+    void activate() {
+        if (window->isActive()) return;
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    void key(int k) {
+        activate();
+        ui::key(window, k);
+    }
     std::string focus() const { return ui::focusName(window).toStdString(); }
     QString text(const QString &name) const {
         QQuickItem *item = ui::find(window, name);
@@ -85,7 +97,7 @@ protected:
     }
     void shot(const QString &name) { ui::shotIfAsked(window, name, 300); }
     bool reach(const char *name, int key, int presses = 8) {
-        for (int i = 0; i < presses && ui::focusName(window) != QLatin1String(name); ++i) ui::key(window, key);
+        for (int i = 0; i < presses && ui::focusName(window) != QLatin1String(name); ++i) this->key(key);
         return ui::focusName(window) == QLatin1String(name);
     }
     // Until no popup (the busy panel while it fades out included) holds the keys.
@@ -100,7 +112,7 @@ protected:
     }
     // Plays the focused cell's download and waits until the floating player has it.
     void playFocused(const QString &url) {
-        ui::key(window, Qt::Key_Return);
+        key(Qt::Key_Return);
         ASSERT_TRUE(waitUntil([&] { return home->floatVideo() && home->floatVideo()->url == url; }, 5000));
         ASSERT_TRUE(popupsGone());
     }
@@ -131,12 +143,12 @@ TEST_F(DownLoadView, TasksShowTheirCountAndAreStartedPausedAndDeletedByKeys) {
     for (const char *label : {"taskStateLabel_0", "taskStateLabel_1", "taskStateLabel_2"}) EXPECT_EQ(text(label), QStringLiteral("点击下载"));
 
     // Down into the first task, Right to its state button, Return starts it.
-    ui::key(window, Qt::Key_Down);
+    key(Qt::Key_Down);
     ASSERT_EQ(focus(), "taskCell_0");
-    ui::key(window, Qt::Key_Right);
+    key(Qt::Key_Right);
     ASSERT_EQ(focus(), "taskState_0");
     QQuickItem *rowA = ui::find(window, "taskCell_0");
-    ui::key(window, Qt::Key_Return);
+    key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return text("taskStateLabel_0") == QStringLiteral("下载中"); })) << text("taskStateLabel_0").toStdString();
     // Its progress changes the same row: the cell stays the same item while the count goes down.
     ASSERT_TRUE(waitUntil([&] { return text("taskRemaining_0") == QStringLiteral("剩余任务点：5"); }, 8000))
@@ -146,7 +158,7 @@ TEST_F(DownLoadView, TasksShowTheirCountAndAreStartedPausedAndDeletedByKeys) {
     shot("downloads_progress");
 
     // Return again pauses it: "已暂停", at the end of the queue, still focused.
-    ui::key(window, Qt::Key_Return);
+    key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] {
         const TaskInfoPtr t = downloads->findTask(a.m3u8Url);
         return t->state == TaskInfoState::pause && !t->currentTS; // the transfer's paused event is in
@@ -160,7 +172,7 @@ TEST_F(DownLoadView, TasksShowTheirCountAndAreStartedPausedAndDeletedByKeys) {
     shot("downloads_paused");
 
     // And once more: the paused task starts again and runs to its end, then is listed as finished.
-    ui::key(window, Qt::Key_Return);
+    key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] {
         const TaskInfoPtr t = downloads->findTask(a.m3u8Url);
         return !t || t->state == TaskInfoState::downloading;
@@ -172,22 +184,22 @@ TEST_F(DownLoadView, TasksShowTheirCountAndAreStartedPausedAndDeletedByKeys) {
     // "全部开始" starts both others: the one with missing segments ends in "下载失败" with its
     // 4 missing segments left, the other finishes.
     ASSERT_TRUE(reach("startAllButton", Qt::Key_Up) || reach("startAllButton", Qt::Key_Right)) << focus();
-    ui::key(window, Qt::Key_Return);
+    key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return downloads->allLoadValue(c.m3u8Url) == c.name; }, 10000));
     ASSERT_TRUE(waitUntil([&] { return text("taskStateLabel_0") == QStringLiteral("下载失败"); }, 10000));
     EXPECT_EQ(text("taskRemaining_0"), QStringLiteral("剩余任务点：5"));
     EXPECT_EQ(DownLoadScreens::instance()->tasks()->count(), 1);
 
     // Playing the failed task's segments so far, then deleting it is refused while it plays.
-    ui::key(window, Qt::Key_Down);
+    key(Qt::Key_Down);
     ASSERT_TRUE(reach("taskCell_0", Qt::Key_Left)) << focus();
     Toast::instance()->clearHistory();
     playFocused(b.m3u8Url);
     EXPECT_TRUE(home->floatVideo()->localUrl.endsWith(QStringLiteral("/index.m3u8")));
-    ui::key(window, Qt::Key_Right);
-    ui::key(window, Qt::Key_Right);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
     ASSERT_EQ(focus(), "taskDelete_0");
-    ui::key(window, Qt::Key_Return);
+    key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return lastToast() == QStringLiteral("当前视频播放中，不能删除"); })) << lastToast().toStdString();
     EXPECT_TRUE(downloads->findTask(b.m3u8Url));
     EXPECT_TRUE(ui::shown(ui::find(window, "taskCell_0")));
@@ -195,9 +207,9 @@ TEST_F(DownLoadView, TasksShowTheirCountAndAreStartedPausedAndDeletedByKeys) {
 
     // Closed, the same keys delete it; the empty list gives the focus to the tabs.
     home->setFloatVideo(std::nullopt);
-    ui::key(window, Qt::Key_Right);
+    key(Qt::Key_Right);
     ASSERT_EQ(focus(), "taskDelete_0");
-    ui::key(window, Qt::Key_Return);
+    key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !downloads->findTask(b.m3u8Url) && !ui::find(window, "taskCell_0"); }));
     EXPECT_FALSE(downloads->allLoadValue(b.m3u8Url).has_value());
     ASSERT_TRUE(waitUntil([&] { return focus() == "downLoadTab_0"; })) << focus();
@@ -219,9 +231,9 @@ TEST_F(DownLoadView, FinishedDownloadsPlayAndDeleteAndThePushedScreenGoesBack) {
 
     // The second tab by keys: the two finished ones by name in text order, the unfinished one not
     // at all.
-    ui::key(window, Qt::Key_Right);
+    key(Qt::Key_Right);
     ASSERT_EQ(focus(), "downLoadTab_1");
-    ui::key(window, Qt::Key_Return);
+    key(Qt::Key_Return);
     ASSERT_TRUE(ui::waitShown(window, "finishedCell_1"));
     EXPECT_EQ(ui::findAll(window, "finishedCell_").size(), 2);
     EXPECT_EQ(text("finishedName_0"), QStringLiteral("乙剧 第2集"));
@@ -230,32 +242,32 @@ TEST_F(DownLoadView, FinishedDownloadsPlayAndDeleteAndThePushedScreenGoesBack) {
     shot("downloads_finished");
 
     // Return plays it offline in the floating player; deleting it is then refused.
-    ui::key(window, Qt::Key_Down);
+    key(Qt::Key_Down);
     ASSERT_EQ(focus(), "finishedCell_0");
     Toast::instance()->clearHistory();
     playFocused(u1);
     EXPECT_EQ(home->floatVideo()->localUrl, downloads->getVideoLocalM3u8Url(QStringLiteral("乙剧 第2集"), u1));
     EXPECT_FALSE(home->floatVideo()->isLive);
-    ui::key(window, Qt::Key_Right);
+    key(Qt::Key_Right);
     ASSERT_EQ(focus(), "finishedDelete_0");
     shot("downloads_finished_delete");
-    ui::key(window, Qt::Key_Return);
+    key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return lastToast() == QStringLiteral("当前视频播放中，不能删除"); })) << lastToast().toStdString();
     EXPECT_EQ(downloads->allLoadValue(u1), QStringLiteral("乙剧 第2集"));
     EXPECT_EQ(focus(), "finishedCell_0");
     // Left on the uncovered action closes it again without deleting.
-    ui::key(window, Qt::Key_Right);
+    key(Qt::Key_Right);
     ASSERT_EQ(focus(), "finishedDelete_0");
-    ui::key(window, Qt::Key_Left);
+    key(Qt::Key_Left);
     EXPECT_EQ(focus(), "finishedCell_0");
 
     // The other one (not playing) is deleted with its folder; the focus moves to the row left.
     const QString folder = downloads->getVideoDataPathByNameUrl(QStringLiteral("甲剧 第1集"), u2);
     ASSERT_TRUE(QDir(folder).exists());
-    ui::key(window, Qt::Key_Down);
+    key(Qt::Key_Down);
     ASSERT_EQ(focus(), "finishedCell_1");
-    ui::key(window, Qt::Key_Right);
-    ui::key(window, Qt::Key_Return);
+    key(Qt::Key_Right);
+    key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return ui::findAll(window, "finishedCell_").size() == 1 && !QDir(folder).exists(); }));
     EXPECT_FALSE(downloads->allLoadValue(u2).has_value());
     ASSERT_TRUE(waitUntil([&] { return focus() == "finishedCell_0"; })) << focus();
@@ -263,7 +275,7 @@ TEST_F(DownLoadView, FinishedDownloadsPlayAndDeleteAndThePushedScreenGoesBack) {
 
     // The warning icon's toast, shown for 2.5 seconds.
     ASSERT_TRUE(reach("downLoadTip", Qt::Key_Up) || reach("downLoadTip", Qt::Key_Right)) << focus();
-    ui::key(window, Qt::Key_Return);
+    key(Qt::Key_Return);
     ASSERT_FALSE(Toast::instance()->history().isEmpty());
     EXPECT_EQ(Toast::instance()->history().last().text, QStringLiteral("如出现黑屏，请关闭后重试，多试几次～"));
     EXPECT_EQ(Toast::instance()->history().last().milliseconds, 2500);
@@ -276,9 +288,9 @@ TEST_F(DownLoadView, FinishedDownloadsPlayAndDeleteAndThePushedScreenGoesBack) {
         return focus() == "downLoadTab_0" && Router::instance()->currentRoute() == QStringLiteral("/down-load") &&
                !stack->property("busy").toBool();
     })) << focus();
-    ui::key(window, Qt::Key_Left);
+    key(Qt::Key_Left);
     ASSERT_EQ(focus(), "downLoadBack");
-    ui::key(window, Qt::Key_Return);
+    key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return Router::instance()->currentRoute() == QStringLiteral("/home"); }));
 }
 
