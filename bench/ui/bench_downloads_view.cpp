@@ -5,11 +5,15 @@
 //   - segments stored per second (how hard the list is driven);
 //   - the UI thread's share spent on progress updates: the time from each change signal of the
 //     controller to the end of the task list's row updates (the model's and the delegates'
-//     bindings, which run inside it) over the wall time (goal: under 5 %);
+//     bindings, which run inside it) over the wall time (goal: under 5 %), counted both as the UI
+//     thread's CPU time (what the updates cost) and as wall time (which also counts the moments the
+//     thread waited for a core: on a loaded machine it is the larger);
 //   - the longest of those updates and the event loop's longest stall (goal: under 16 ms);
 //   - for context, the UI thread's whole CPU share (downloads, decryption hand-offs, rendering).
+// With --away the home screen stays on its first page (the download page is built but not shown):
+// the same downloads without the screen on display, as a baseline for the stall.
 // Run under a display: xvfb-run -a build/bench/ui/bench_downloads_view [--running 5] [--waiting 100]
-//   [--seconds 5] [--rounds 3] [--delay 0]
+//   [--seconds 5] [--rounds 3] [--delay 0] [--away]
 
 #include "common/bench_util.h"
 
@@ -40,11 +44,12 @@ using bench::median;
 
 namespace {
 
-double threadCpuMs() {
+qint64 threadCpuNs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
+double threadCpuMs() { return threadCpuNs() / 1e6; }
 
 // A task over the demo site's plain program whose list repeats its six clips `segments` times
 // in all, each under a file name of its own.
@@ -71,6 +76,7 @@ int main(int argc, char **argv) {
     const int seconds = std::max(1, intOption(args, "--seconds", 5));
     const int rounds = intOption(args, "--rounds", 3);
     const int delayMs = std::max(0, intOption(args, "--delay", 0));
+    const bool away = args.contains(QStringLiteral("--away"));
 
     DemoSite::shared().useAsDeployment();
     TestEnv env;
@@ -86,15 +92,19 @@ int main(int argc, char **argv) {
     auto *c = getOrPutController<DownLoadController>();
     QElapsedTimer clock;
     clock.start();
-    qint64 updateStart = 0, updateTotal = 0, updateLongest = 0;
+    qint64 updateStart = 0, updateTotal = 0, updateLongest = 0, cpuStart = 0, cpuTotal = 0;
     int updates = 0, stored = 0;
     const auto signalsFollowed = {&DownLoadController::videoLoadSetChanged, &DownLoadController::videoWaitListChanged,
                                   &DownLoadController::refreshCountChanged};
-    for (auto signal : signalsFollowed) QObject::connect(c, signal, c, [&] { updateStart = clock.nsecsElapsed(); });
+    for (auto signal : signalsFollowed) QObject::connect(c, signal, c, [&] {
+            updateStart = clock.nsecsElapsed();
+            cpuStart = threadCpuNs();
+        });
     DownLoadScreens::instance();
     for (auto signal : signalsFollowed)
         QObject::connect(c, signal, c, [&] {
             const qint64 spent = clock.nsecsElapsed() - updateStart;
+            cpuTotal += threadCpuNs() - cpuStart;
             updateTotal += spent;
             updateLongest = std::max(updateLongest, spent);
             ++updates;
@@ -107,19 +117,21 @@ int main(int argc, char **argv) {
     window->resize(1280, 720);
     QTest::qWaitForWindowExposed(window);
     if (!waitUntil([&] { return ui::shown(ui::find(window, QStringLiteral("tab_下载"))); }, 15000)) return 1;
-    ui::click(window, ui::find(window, QStringLiteral("tab_下载")));
-    if (!waitUntil([&] { return ui::shown(ui::find(window, "taskCell_0")); }, 15000)) return 1;
+    if (!away) {
+        ui::click(window, ui::find(window, QStringLiteral("tab_下载")));
+        if (!waitUntil([&] { return ui::shown(ui::find(window, "taskCell_0")); }, 15000)) return 1;
+    }
     int frames = 0;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; }, Qt::DirectConnection);
 
     for (int n = 0; n < running; ++n) c->startTask(tasks[n].m3u8Url);
-    std::printf("download screen: %d tasks running, %d waiting, %d ms added per answer (%s)\n", running, waiting, delayMs,
-                qPrintable(DemoSite::shared().base()));
-    std::printf("%-8s %10s %9s %11s %10s %14s %13s %9s %8s\n", "round", "segments/s", "updates", "update ms", "share %", "longest upd ms",
-                "max stall ms", "UI cpu %", "frames");
-    std::vector<double> shares, longest, stalls, cpus;
+    std::printf("download screen %s: %d tasks running, %d waiting, %d ms added per answer (%s)\n", away ? "built, not shown" : "shown",
+                running, waiting, delayMs, qPrintable(DemoSite::shared().base()));
+    std::printf("%-8s %10s %9s %11s %10s %11s %14s %13s %9s %8s\n", "round", "segments/s", "updates", "update ms", "share cpu %",
+                "share wall %", "longest upd ms", "max stall ms", "UI cpu %", "frames");
+    std::vector<double> shares, wallShares, longest, stalls, cpus;
     for (int r = 0; r <= rounds; ++r) {
-        updateTotal = updateLongest = 0;
+        updateTotal = updateLongest = cpuTotal = 0;
         updates = stored = frames = 0;
         bench::StallMeter meter;
         const double cpu0 = threadCpuMs();
@@ -129,18 +141,20 @@ int main(int argc, char **argv) {
         meter.stop();
         const double wallMs = (clock.nsecsElapsed() - wall0) / 1e6;
         const double cpu = (threadCpuMs() - cpu0) / wallMs * 100;
-        const double share = updateTotal / 1e6 / wallMs * 100;
-        std::printf("%-8s %10.0f %9d %11.1f %10.2f %14.2f %13.1f %9.1f %8d\n", r == 0 ? "warm-up" : qPrintable(QString::number(r)),
-                    stored / (wallMs / 1000), updates, updateTotal / 1e6, share, updateLongest / 1e6, meter.longestMs(), cpu, frames);
+        const double share = cpuTotal / 1e6 / wallMs * 100;
+        const double wallShare = updateTotal / 1e6 / wallMs * 100;
+        std::printf("%-8s %10.0f %9d %11.1f %11.2f %11.2f %14.2f %13.1f %9.1f %8d\n", r == 0 ? "warm-up" : qPrintable(QString::number(r)),
+                    stored / (wallMs / 1000), updates, cpuTotal / 1e6, share, wallShare, updateLongest / 1e6, meter.longestMs(), cpu, frames);
         if (r == 0) continue;
         shares.push_back(share);
+        wallShares.push_back(wallShare);
         longest.push_back(updateLongest / 1e6);
         stalls.push_back(meter.longestMs());
         cpus.push_back(cpu);
     }
-    std::printf("median   progress updates %.2f %% of the UI thread (goal < 5)   longest update %.2f ms   max stall %.1f ms (goal < 16)"
-                "   UI thread cpu %.1f %%\n",
-                median(shares), median(longest), median(stalls), median(cpus));
+    std::printf("median   progress updates %.2f %% of the UI thread's time in CPU (%.2f %% in wall time; goal < 5)   longest update %.2f ms"
+                "   max stall %.1f ms (goal < 16)   UI thread cpu %.1f %%\n",
+                median(shares), median(wallShares), median(longest), median(stalls), median(cpus));
     std::printf("running %lld, waiting %lld at the end\n", qlonglong(c->videoLoadSet().size()), qlonglong(c->videoWaitList().size()));
     return 0;
 }
