@@ -213,6 +213,9 @@ TEST_F(DownLoadView, TasksShowTheirCountAndAreStartedPausedAndDeletedByKeys) {
     ASSERT_TRUE(waitUntil([&] { return !downloads->findTask(b.m3u8Url) && !ui::find(window, "taskCell_0"); }));
     EXPECT_FALSE(downloads->allLoadValue(b.m3u8Url).has_value());
     ASSERT_TRUE(waitUntil([&] { return focus() == "downLoadTab_0"; })) << focus();
+    // The deletion's busy panel closes once the folder is gone.
+    ASSERT_TRUE(waitUntil([] { return !Toast::instance()->hudShown(); }));
+    ASSERT_TRUE(popupsGone());
 }
 
 TEST_F(DownLoadView, FinishedDownloadsPlayAndDeleteAndThePushedScreenGoesBack) {
