@@ -28,6 +28,7 @@ QtObject {
         "ClassMainView": "MivoClassMain",
         "SearchMainView": "MivoSearch",
         "FavoriteListView": "MivoFavoriteList",
+        "DownLoadView": "MivoDownload",
         "VideoDetailView": "MivoDetailView",
         "PlayUrlView": "MivoApp",
         "FullscreenPlayerView": "Mivo"

@@ -410,6 +410,18 @@ void DownLoadController::toggleTask(const QString &m3u8Url) {
         startTask(m3u8Url);
 }
 
+void DownLoadController::startAll() {
+    bool any = false;
+    for (const TaskInfoPtr &task : m_queue.waiting()) {
+        if (task->state != TaskInfoState::unStart && task->state != TaskInfoState::pause && task->state != TaskInfoState::error) continue;
+        task->state = TaskInfoState::wait;
+        any = true;
+    }
+    if (!any) return;
+    startLoadMax();
+    addRefreshCount(1);
+}
+
 bool DownLoadController::deleteTask(const QString &m3u8Url) {
     const TaskInfoPtr task = findTask(m3u8Url);
     if (!task) return false;

@@ -139,6 +139,9 @@ public:
     Q_INVOKABLE bool startTask(const QString &m3u8Url);
     Q_INVOKABLE bool pauseTask(const QString &m3u8Url);
     Q_INVOKABLE bool deleteTask(const QString &m3u8Url);
+    // Start all: every stopped task (unStart, pause, error) waits, in queue order, and the queue
+    // starts as many as slots allow.
+    Q_INVOKABLE void startAll();
     Q_INVOKABLE void playLocal(const QString &name, const QString &url) { spawn(playLocalVideo(name, url)); }
     Q_INVOKABLE void removeDownload(const QString &name, const QString &url) { spawn(removeVideoData(name, url)); }
 
