@@ -16,6 +16,7 @@ QtObject {
         "/t-v-key-board-listen": "TVKeyBoardListenView",
         "/live-source-settings": "LiveSourcesView",
         "/video-sources": "VideoSourcesView",
+        "/add-source": "AddSourceView",
         "/class-main": "ClassMainView",
         "/search-list-view": "SearchListViewView",
         "/video-detail": "VideoDetailView",
@@ -28,6 +29,8 @@ QtObject {
         "ClassMainView": "MivoClassMain",
         "SearchMainView": "MivoSearch",
         "FavoriteListView": "MivoFavoriteList",
+        "VideoSourcesView": "MivoVideoSources",
+        "AddSourceView": "MivoVideoSources",
         "VideoDetailView": "MivoDetailView",
         "PlayUrlView": "MivoApp",
         "FullscreenPlayerView": "Mivo"
