@@ -79,13 +79,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ASSERT_TRUE(ui::waitShown(window, "classMainView"));
         Router::instance()->push(QStringLiteral("/video-sources"));
-        ASSERT_TRUE(ui::waitShown(window, "videoSourcesView"));
+        ASSERT_TRUE(settled("videoSourcesView", "classMainView"));
         ASSERT_TRUE(waitUntil([&] { return ui::focusName(window) == QLatin1String("sourceRow_0"); })) << ui::focusName(window).toStdString();
     }
     void stop() {
         engine.reset();
         Router::instance()->clear();
         window = nullptr;
+    }
+    // The screen `name` is shown and the push or pop that showed it is over (keys pressed during
+    // the slide could reach the screen that leaves).
+    bool settled(const char *name, const char *leaving) {
+        return ui::waitShown(window, name) && waitUntil([&] { return !ui::shown(ui::find(window, leaving)); });
     }
     HomeController *home() { return getOrPutController<HomeController>(); }
     VideoSourcesController *controller() { return getOrPutController<VideoSourcesController>(); }
@@ -151,7 +156,7 @@ TEST_F(VideoSourcesView, FileImportShowsStatesAndCountersWhileTheCheckRuns) {
     Json list = Json::array();
     auto add = [&](const QString &name, const QString &api) { list.push_back({{"name", json::str(name)}, {"api", json::str(api)}}); };
     add(QStringLiteral("大写重复"), a.api.toUpper() + u'/');
-    add(QStringLiteral("慢源"), site(QStringLiteral("/hostile/slow-source?ms=4000&id=1")));
+    add(QStringLiteral("慢源"), site(QStringLiteral("/hostile/slow-source?ms=2500&id=1")));
     add(QStringLiteral("失效源"), vod(QStringLiteral("dead")));
     add(QStringLiteral("演示影视"), vod(QStringLiteral("b")));
     add(QStringLiteral("演示影视（斜杠重复）"), vod(QStringLiteral("b")) + u'/');
@@ -278,7 +283,7 @@ TEST_F(VideoSourcesView, SingleAddRefusesWhatItCannotUseAndAddsFirstWhenAsked) {
     seed({plain(QStringLiteral("演示影院"), vod(QStringLiteral("a"))), plain(QStringLiteral("演示影视"), vod(QStringLiteral("b")))});
     start();
     menuEntry("menuAddOne");
-    ASSERT_TRUE(ui::waitShown(window, "addSourceView"));
+    ASSERT_TRUE(settled("addSourceView", "videoSourcesView"));
     EXPECT_EQ(text("addSourceTitle"), QStringLiteral("添加视频源"));
     ASSERT_TRUE(waitUntil([&] { return focus() == QLatin1String("nameField"); })) << focus().toStdString();
 
@@ -311,6 +316,10 @@ TEST_F(VideoSourcesView, SingleAddRefusesWhatItCannotUseAndAddsFirstWhenAsked) {
         ASSERT_TRUE(waitUntil([&] { return !lastToast().isEmpty(); })) << r.address.toStdString();
         EXPECT_EQ(lastToast(), r.toast) << r.address.toStdString();
         EXPECT_FALSE(Toast::instance()->hudShown());
+        // The busy panel is modal while it fades out: keys wait for it.
+        QObject *hud = window->findChild<QObject *>(QStringLiteral("hud"));
+        ASSERT_TRUE(hud);
+        ASSERT_TRUE(waitUntil([&] { return !hud->property("visible").toBool(); }));
         EXPECT_EQ(Router::instance()->currentRoute(), QStringLiteral("/add-source"));
         EXPECT_EQ(home()->sources().size(), 2);
     }
@@ -318,13 +327,14 @@ TEST_F(VideoSourcesView, SingleAddRefusesWhatItCannotUseAndAddsFirstWhenAsked) {
 
     // A source with categories, put first.
     submit(QStringLiteral("演示资源"), vod(QStringLiteral("c")));
-    ASSERT_TRUE(waitUntil([&] { return lastToast() == QLatin1String("资源测试成功，添加成功！"); }));
+    ASSERT_TRUE(waitUntil([&] { return lastToast() == QStringLiteral("资源测试成功，添加成功！"); })) << lastToast().toStdString();
     EXPECT_EQ(home()->sources().size(), 3);
     EXPECT_EQ(home()->sources().last().displayName(), QStringLiteral("演示资源")) << "not put first";
     ASSERT_TRUE(waitUntil([&] { return Router::instance()->currentRoute() == QLatin1String("/video-sources"); }));
+    ASSERT_TRUE(settled("videoSourcesView", "addSourceView"));
 
     menuEntry("menuAddOne");
-    ASSERT_TRUE(ui::waitShown(window, "addSourceView"));
+    ASSERT_TRUE(settled("addSourceView", "videoSourcesView"));
     ASSERT_TRUE(waitUntil([&] { return focus() == QLatin1String("nameField"); }));
     retype(QStringLiteral("演示剧场"));
     ui::key(window, Qt::Key_Down);
@@ -336,10 +346,11 @@ TEST_F(VideoSourcesView, SingleAddRefusesWhatItCannotUseAndAddsFirstWhenAsked) {
     ui::key(window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return Router::instance()->currentRoute() == QLatin1String("/video-sources"); }));
     EXPECT_EQ(names(home()->sources()), (QStringList{"演示剧场", "演示影院", "演示影视", "演示资源"}));
+    ASSERT_TRUE(settled("videoSourcesView", "addSourceView"));
 
     // The live add makes no request and needs no categories.
     Router::instance()->push(QStringLiteral("/add-source"), {{QStringLiteral("isVideo"), false}});
-    ASSERT_TRUE(ui::waitShown(window, "addSourceView"));
+    ASSERT_TRUE(settled("addSourceView", "videoSourcesView"));
     EXPECT_EQ(text("addSourceTitle"), QStringLiteral("添加直播源"));
     ASSERT_TRUE(waitUntil([&] { return focus() == QLatin1String("nameField"); }));
     const int liveBefore = int(getOrPutController<LiveController>()->liveSourceList().size());

@@ -14,6 +14,12 @@ FocusScope {
     readonly property int total: controller ? controller.importList.count : 0
     readonly property int done: controller ? controller.successCount + controller.errorCount : 0
     focus: true
+    // The panel opens with the focus on its first row (on "添加" when there is none).
+    function focusFirst() {
+        if (list.count > 0) list.forceActiveFocus()
+        else addButton.forceActiveFocus()
+    }
+    Component.onCompleted: Qt.callLater(focusFirst)
 
     ColumnLayout {
         anchors.fill: parent
@@ -56,6 +62,7 @@ FocusScope {
                 onTapped: root.controller.checkSource()
             }
             FText {
+                id: addButton
                 objectName: "importAdd"
                 text: "添加"
                 fontSize: 16

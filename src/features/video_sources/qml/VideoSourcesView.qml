@@ -52,10 +52,10 @@ FocusScope {
             break
         case "addOne":
             Router.push("/add-source", { isVideo: true })
-            break
+            return
         case "addList":
             root.controller.showDialog()
-            break
+            return
         case "importFile":
             opener = moreButton
             filePicker.saveMode = false
@@ -66,6 +66,7 @@ FocusScope {
             root.controller.mode = "export"
             break
         }
+        // The mode's tools replace the menu button.
         Qt.callLater(root.focusTitleBar)
     }
     // The first tool of the title bar that is shown (the mode's tools change with it).
