@@ -213,6 +213,28 @@ TEST_F(VideoSourcesView, FileImportShowsStatesAndCountersWhileTheCheckRuns) {
     shot("video_sources");
 }
 
+TEST_F(VideoSourcesView, LinkImportThroughTheDialog) {
+    seed({plain(QStringLiteral("演示影院"), vod(QStringLiteral("a")))});
+    start();
+    menuEntry("menuAddList");
+    ASSERT_TRUE(ui::waitPopupOpened(window, "inputDialog"));
+    ASSERT_EQ(focus(), QStringLiteral("inputField"));
+    typeText(site(QStringLiteral("/sources/list.json")));
+    ASSERT_TRUE(reach("inputOk", Qt::Key_Down) || reach("inputOk", Qt::Key_Right)) << focus().toStdString();
+    ui::key(window, Qt::Key_Return);
+    ASSERT_TRUE(ui::waitPopupOpened(window, "present_AddVideoSourcesListView"));
+    auto *c = controller();
+    ASSERT_TRUE(waitUntil([&] { return c->checkComplete(); }, 10000));
+    // a (displayed), its capitals twin and b's "/" twin are repeats; b, c, d and the script pass,
+    // the dead source fails.
+    EXPECT_EQ(text("importCounters"), QStringLiteral("成功:4个，选中0个\n重复:3个，错误:1个"));
+    // Escape closes the panel without adding anything.
+    ui::key(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !ui::shown(ui::find(window, "addVideoSourcesListView")); }));
+    EXPECT_EQ(home()->sources().size(), 1);
+    EXPECT_EQ(Router::instance()->currentRoute(), QStringLiteral("/video-sources"));
+}
+
 TEST_F(VideoSourcesView, ExportedSourcesImportAgainAfterDeletion) {
     const VideoHostSource a = plain(QStringLiteral("演示影院"), vod(QStringLiteral("a")));
     const VideoHostSource b = plain(QStringLiteral("演示影视"), vod(QStringLiteral("b")), false);

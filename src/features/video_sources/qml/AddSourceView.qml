@@ -34,6 +34,10 @@ FocusScope {
             wrapMode: TextEdit.Wrap
             font.family: Theme.fontFamily
             font.pixelSize: 16
+            leftPadding: 12
+            rightPadding: 12
+            topPadding: 10
+            bottomPadding: 10
             activeFocusOnTab: true
             onTextChanged: if (text !== scroll.value) scroll.edited(text)
             background: Rectangle {
@@ -131,7 +135,7 @@ FocusScope {
                     fontSize: 16
                     fontWeight: Font.Medium
                     alignment: Text.AlignHCenter
-                    color: Theme.onPrimary
+                    color: FColor.white
                     backgroundColor: Theme.primary
                     padding: 12
                     radius: 10
