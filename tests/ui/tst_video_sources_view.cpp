@@ -151,12 +151,12 @@ protected:
 TEST_F(VideoSourcesView, FileImportShowsStatesAndCountersWhileTheCheckRuns) {
     const VideoHostSource a = plain(QStringLiteral("演示影院"), vod(QStringLiteral("a")));
     seed({a});
-    // Two repeats (a displayed source in capitals, an earlier entry with a "/"), a slow source, a
-    // dead one, a plain and a script source.
+    // Two repeats (a displayed source in capitals, an earlier entry with a "/"), a source slower
+    // than the check's timeouts, a dead one, a plain and a script source.
     Json list = Json::array();
     auto add = [&](const QString &name, const QString &api) { list.push_back({{"name", json::str(name)}, {"api", json::str(api)}}); };
     add(QStringLiteral("大写重复"), a.api.toUpper() + u'/');
-    add(QStringLiteral("慢源"), site(QStringLiteral("/hostile/slow-source?ms=2500&id=1")));
+    add(QStringLiteral("慢源"), site(QStringLiteral("/hostile/slow-source?ms=20000&id=1")));
     add(QStringLiteral("失效源"), vod(QStringLiteral("dead")));
     add(QStringLiteral("演示影视"), vod(QStringLiteral("b")));
     add(QStringLiteral("演示影视（斜杠重复）"), vod(QStringLiteral("b")) + u'/');
@@ -170,7 +170,7 @@ TEST_F(VideoSourcesView, FileImportShowsStatesAndCountersWhileTheCheckRuns) {
     auto *c = controller();
     // Mid-check: the slow source spins, the dead one is crossed out, the ring shows 3 of 4.
     ASSERT_TRUE(waitUntil([&] { return c->successCount() == 2 && c->errorCount() == 1; }, 8000));
-    ASSERT_FALSE(c->checkComplete()) << "the slow source answered too early for this test";
+    ASSERT_FALSE(c->checkComplete());
     EXPECT_EQ(text("importCounters"), QStringLiteral("成功:2个，选中0个\n重复:2个，错误:1个"));
     EXPECT_TRUE(ui::shown(ui::find(window, "importSpinner_0")));
     EXPECT_EQ(icon("importMark_1"), QStringLiteral("close"));
@@ -189,25 +189,27 @@ TEST_F(VideoSourcesView, FileImportShowsStatesAndCountersWhileTheCheckRuns) {
 
     ASSERT_TRUE(ui::waitShown(window, "importRefresh", 10000));
     EXPECT_FALSE(ui::shown(ui::find(window, "importProgress")));
-    EXPECT_EQ(text("importCounters"), QStringLiteral("成功:3个，选中0个\n重复:2个，错误:1个"));
+    // The slow source failed at the check's timeouts.
+    EXPECT_EQ(text("importCounters"), QStringLiteral("成功:2个，选中0个\n重复:2个，错误:2个"));
+    EXPECT_EQ(icon("importMark_0"), QStringLiteral("close"));
     ui::key(window, Qt::Key_Down);
     EXPECT_EQ(focus(), QStringLiteral("importRow_2"));
     ui::key(window, Qt::Key_Return);
     EXPECT_EQ(icon("importMark_2"), QStringLiteral("check_box"));
-    EXPECT_EQ(text("importCounters"), QStringLiteral("成功:3个，选中1个\n重复:2个，错误:1个"));
+    EXPECT_EQ(text("importCounters"), QStringLiteral("成功:2个，选中1个\n重复:2个，错误:2个"));
     // Up to the header: select all, then "添加".
     ASSERT_TRUE(reach("importRow_0", Qt::Key_Up));
     ui::key(window, Qt::Key_Up);
     ASSERT_TRUE(reach("importSelectAll", Qt::Key_Left) || reach("importSelectAll", Qt::Key_Right)) << focus().toStdString();
     ui::key(window, Qt::Key_Return);
-    EXPECT_EQ(c->addCount(), 3);
+    EXPECT_EQ(c->addCount(), 2);
     shot("import_panel_done");
     ASSERT_TRUE(reach("importAdd", Qt::Key_Right));
     ui::key(window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !ui::shown(ui::find(window, "addVideoSourcesListView")); }));
     EXPECT_EQ(lastToast(), QStringLiteral("添加成功"));
-    EXPECT_EQ(names(home()->sources()), (QStringList{"演示影院", "慢源", "演示影视", "脚本演示源"}));
-    EXPECT_EQ(FStrorage::videoHostBox().length(), 4);
+    EXPECT_EQ(names(home()->sources()), (QStringList{"演示影院", "演示影视", "脚本演示源"}));
+    EXPECT_EQ(FStrorage::videoHostBox().length(), 3);
     EXPECT_TRUE(FStrorage::codeBox().containsKey(QStringLiteral("demoScript")));
     EXPECT_TRUE(waitUntil([&] { return focus() == QLatin1String("moreButton"); })) << "the focus goes back to the menu button";
     shot("video_sources");
