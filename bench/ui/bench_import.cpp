@@ -1,8 +1,9 @@
 // An import of 300 sources on the source screen against the demo site: the import panel opens and
 // its rows change state as the checks finish (answers spread over the check by the per-source
-// delay and the connection limit). Reports, per round, the event loop's longest stall and the
-// longest frame while rows update (goal: stall under 16 ms), the count of rows the panel's list
-// had built, and the time until every entry passed or failed.
+// delay and the connection limit). Reports, per round, the event loop's longest stall while the
+// list is fetched and the panel opens, then the longest stall and the longest frame while the rows
+// update (goal: stall under 16 ms), the row updates (two per entry: checking, then its result) and
+// the time until every entry passed or failed.
 // Run under a display: xvfb-run -a build/bench/ui/bench_import [--entries N] [--delay MS] [--rounds N]
 
 #include "common/bench_util.h"
@@ -62,37 +63,49 @@ int main(int argc, char **argv) {
     FirstFrameWatch watch(window, QStringLiteral("importRow_0"));
 
     std::printf("importing %d sources answering after %d ms each (%s)\n", entries, delayMs, qPrintable(base));
-    std::printf("%-8s %14s %14s %12s %14s\n", "round", "max stall ms", "max frame ms", "row updates", "checked in ms");
-    std::vector<double> stalls, frames, totals;
+    std::printf("%-8s %16s %16s %14s %12s %14s\n", "round", "open stall ms", "rows stall ms", "rows frame ms", "row updates",
+                "checked in ms");
+    std::vector<double> openStalls, stalls, frames, totals;
     for (int r = 0; r <= rounds; ++r) {
         Toast::dismiss(VideoSourcesController::importPanelTag);
         QTest::qWait(300);
         int updates = 0;
+        bool opened = false;
+        // Two phases: fetching the list, the rows' reset and the panel opening; then the rows
+        // changing state as their checks end.
+        bench::StallMeter openMeter, rowsMeter;
         const auto counting = QObject::connect(controller->importList(), &QAbstractItemModel::dataChanged, [&] { ++updates; });
+        const auto opening = QObject::connect(controller, &VideoSourcesController::importPanelRequested, [&] { opened = true; });
         watch.reset();
-        bench::StallMeter meter;
-        meter.start();
+        openMeter.start();
         QElapsedTimer clock;
         clock.start();
         controller->importLink(link);
-        if (!waitUntil([&] { return controller->importList()->count() == entries && controller->checkComplete(); }, 60000)) {
+        if (!waitUntil([&] { return opened; }, 20000)) return 1;
+        QTest::qWait(300); // the panel is open and drawn
+        openMeter.stop();
+        watch.reset();
+        rowsMeter.start();
+        if (!waitUntil([&] { return controller->checkComplete(); }, 60000)) {
             std::fprintf(stderr, "the check did not finish: %d + %d of %d\n", controller->successCount(), controller->errorCount(),
                          controller->importList()->count());
             return 1;
         }
         const double total = double(clock.nsecsElapsed()) / 1e6;
         QTest::qWait(100); // the last rows' frame
-        meter.stop();
+        rowsMeter.stop();
         QObject::disconnect(counting);
-        std::printf("%-8s %14.1f %14.1f %12d %14.0f\n", r == 0 ? "warm-up" : qPrintable(QString::number(r)), meter.longestMs(),
-                    watch.longestFrameMs(), updates, total);
+        QObject::disconnect(opening);
+        std::printf("%-8s %16.1f %16.1f %14.1f %12d %14.0f\n", r == 0 ? "warm-up" : qPrintable(QString::number(r)), openMeter.longestMs(),
+                    rowsMeter.longestMs(), watch.longestFrameMs(), updates, total);
         if (r == 0) continue;
-        stalls.push_back(meter.longestMs());
+        openStalls.push_back(openMeter.longestMs());
+        stalls.push_back(rowsMeter.longestMs());
         frames.push_back(watch.longestFrameMs());
         totals.push_back(total);
     }
-    std::printf("median   max stall %.1f ms (goal < 16 ms)   longest frame %.1f ms   all checked in %.0f ms\n", median(stalls),
-                median(frames), median(totals));
+    std::printf("median   rows: max stall %.1f ms (goal < 16 ms), longest frame %.1f ms   opening: max stall %.1f ms   all checked in %.0f ms\n",
+                median(stalls), median(frames), median(openStalls), median(totals));
     site.kill();
     site.waitForFinished(3000);
     return 0;
