@@ -16,6 +16,7 @@ QtObject {
         "/t-v-key-board-listen": "TVKeyBoardListenView",
         "/live-source-settings": "LiveSourcesView",
         "/video-sources": "VideoSourcesView",
+        "/add-source": "AddSourceView",
         "/class-main": "ClassMainView",
         "/search-list-view": "SearchListViewView",
         "/video-detail": "VideoDetailView",
@@ -29,6 +30,8 @@ QtObject {
         "SearchMainView": "MivoSearch",
         "FavoriteListView": "MivoFavoriteList",
         "DownLoadView": "MivoDownload",
+        "VideoSourcesView": "MivoVideoSources",
+        "AddSourceView": "MivoVideoSources",
         "VideoDetailView": "MivoDetailView",
         "PlayUrlView": "MivoApp",
         "FullscreenPlayerView": "Mivo"

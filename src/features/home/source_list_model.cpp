@@ -18,13 +18,14 @@ QVariant SourceListModel::data(const QModelIndex &index, int role) const {
     case IsScriptRole: return s->isScript();
     case CurrentRole: return s->api == m_currentApi;
     case SourceRole: return QVariant::fromValue(*s);
+    case IsShowRole: return s->isShow;
     default: return {};
     }
 }
 
 QHash<int, QByteArray> SourceListModel::roleNames() const {
     return {{NameRole, "name"}, {ApiRole, "api"}, {DetailRole, "detail"}, {IsScriptRole, "isScript"},
-            {CurrentRole, "current"}, {SourceRole, "source"}};
+            {CurrentRole, "current"}, {SourceRole, "source"}, {IsShowRole, "isShow"}};
 }
 
 void SourceListModel::setCurrentApi(const QString &api) {

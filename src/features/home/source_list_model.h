@@ -16,8 +16,9 @@ class SourceListModel : public RecordListModel<VideoHostSource> {
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
 public:
     // detail is what the row shows under the name: a script source's remark when it has one, else
-    // the address. current marks the rows of the current source (by address).
-    enum Role { NameRole = Qt::UserRole + 1, ApiRole, DetailRole, IsScriptRole, CurrentRole, SourceRole };
+    // the address. current marks the rows of the current source (by address); isShow is the source's
+    // display flag.
+    enum Role { NameRole = Qt::UserRole + 1, ApiRole, DetailRole, IsScriptRole, CurrentRole, SourceRole, IsShowRole };
 
     explicit SourceListModel(QObject *parent = nullptr);
     QVariant data(const QModelIndex &index, int role) const override;

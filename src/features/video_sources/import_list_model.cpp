@@ -12,13 +12,15 @@ QVariant ImportListModel::data(const QModelIndex &index, int role) const {
     case RemarkRole: return e.source.remarkText();
     case IsScriptRole: return e.source.isScript();
     case StateRole: return QVariant::fromValue(e.state);
+    case StateNameRole: return videoSourceStateName(e.state);
     default: return {};
     }
 }
 
 QHash<int, QByteArray> ImportListModel::roleNames() const {
     return {{SourceRole, "source"}, {NameRole, "name"},         {ApiRole, "api"},
-            {RemarkRole, "remark"}, {IsScriptRole, "isScript"}, {StateRole, "state"}};
+            {RemarkRole, "remark"}, {IsScriptRole, "isScript"}, {StateRole, "state"},
+            {StateNameRole, "stateName"}};
 }
 
 void ImportListModel::replace(const QList<ImportEntry> &entries) {
@@ -33,7 +35,7 @@ void ImportListModel::setState(int row, VideoSourceState state) {
     if (row < 0 || row >= m_entries.size() || m_entries[row].state == state) return;
     m_entries[row].state = state;
     const QModelIndex i = index(row);
-    Q_EMIT dataChanged(i, i, {StateRole});
+    Q_EMIT dataChanged(i, i, {StateRole, StateNameRole});
 }
 
 void ImportListModel::changeStates(const std::function<VideoSourceState(const ImportEntry &)> &change) {
@@ -45,7 +47,7 @@ void ImportListModel::changeStates(const std::function<VideoSourceState(const Im
         if (first < 0) first = row;
         last = row;
     }
-    if (first >= 0) Q_EMIT dataChanged(index(first), index(last), {StateRole});
+    if (first >= 0) Q_EMIT dataChanged(index(first), index(last), {StateRole, StateNameRole});
 }
 
 int ImportListModel::countOf(VideoSourceState state) const {

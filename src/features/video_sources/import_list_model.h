@@ -21,7 +21,8 @@ class ImportListModel : public QAbstractListModel {
     QML_UNCREATABLE("owned by VideoSourcesController")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { SourceRole = Qt::UserRole + 1, NameRole, ApiRole, RemarkRole, IsScriptRole, StateRole };
+    // stateName is the state's value name ("checking"), what the import panel's rows compare.
+    enum Role { SourceRole = Qt::UserRole + 1, NameRole, ApiRole, RemarkRole, IsScriptRole, StateRole, StateNameRole };
 
     using QAbstractListModel::QAbstractListModel;
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_entries.size()); }

@@ -208,6 +208,18 @@ void VideoSourcesController::addSouresChangeAllState() {
     });
 }
 
+void VideoSourcesController::tapImportSelectAll() {
+    if (checkComplete()) addSouresChangeAllState();
+}
+
+void VideoSourcesController::addAndClose() {
+    Toast::showHud(QStringLiteral("添加中..."));
+    addSources();
+    Toast::dismiss();
+    Toast::showTopToast(QStringLiteral("添加成功"));
+    Toast::dismiss(importPanelTag);
+}
+
 void VideoSourcesController::tapImportEntry(int row) {
     if (row < 0 || row >= m_importList.count()) return;
     const VideoSourceState state = m_importList.at(row).state;
@@ -270,7 +282,22 @@ QCoro::Task<bool> VideoSourcesController::addGroupSources(QString link) {
     co_return true;
 }
 
+QCoro::Task<void> VideoSourcesController::askLink() {
+    QPointer<VideoSourcesController> self(this);
+    const std::optional<QString> link = co_await Toast::showInputDialog();
+    if (!self || !link || link->trimmed().isEmpty()) co_return;
+    co_await self->addGroupSources(link->trimmed());
+}
+
 // ---- the user's sources ----
+
+void VideoSourcesController::dropSource(int from, int dropPosition) {
+    const int count = int(home()->sources().size());
+    if (from < 0 || from >= count || dropPosition < 0 || dropPosition > count) return;
+    // Dropped into the gap just before or after itself: it stays where it is.
+    if (dropPosition == from || dropPosition == from + 1) return;
+    home()->moveSource(dropPosition > from ? dropPosition - 1 : dropPosition, from);
+}
 
 void VideoSourcesController::deleteSources() {
     HomeController *h = home();
@@ -305,6 +332,7 @@ bool VideoSourcesController::exportSources(const QString &pathOrUrl) {
         Toast::showTopToast(QStringLiteral("导出失败：%1").arg(f.errorString()));
         return false;
     }
+    Toast::showTopToast(QStringLiteral("已导出到 %1").arg(f.fileName()));
     return true;
 }
 
@@ -313,6 +341,11 @@ void VideoSourcesController::setManagerState(VideoSourceManagerState state) {
     if (state == m_managerState) return;
     m_managerState = state;
     Q_EMIT managerStateChanged();
+}
+
+void VideoSourcesController::setMode(const QString &name) {
+    for (auto state : {VideoSourceManagerState::none, VideoSourceManagerState::delete_, VideoSourceManagerState::export_})
+        if (videoSourceManagerStateName(state) == name) setManagerState(state);
 }
 
 void VideoSourcesController::setSelectedSources(const QList<VideoHostSource> &sources) {

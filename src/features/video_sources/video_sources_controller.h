@@ -29,11 +29,15 @@ class VideoSourcesController : public FBaseController {
     // refresh button).
     Q_PROPERTY(bool checkComplete READ checkComplete NOTIFY checkCompleteChanged)
     Q_PROPERTY(VideoSourceManagerStateNs::VideoSourceManagerState managerState READ managerState WRITE setManagerState NOTIFY managerStateChanged)
+    // The mode's value name for the screens: "none", "delete" or "export".
+    Q_PROPERTY(QString mode READ mode WRITE setMode NOTIFY managerStateChanged)
     Q_PROPERTY(QVariantList selectedSources READ selectedSourcesValue NOTIFY selectedSourcesChanged)
     // Every displayed source is selected (the select-all box of the selection modes).
     Q_PROPERTY(bool allSelected READ allSelected NOTIFY selectedSourcesChanged)
     Q_PROPERTY(bool refreshTick READ refreshTick NOTIFY refreshTickChanged)
 public:
+    // The tag of the import panel.
+    static inline const QString importPanelTag = QStringLiteral("AddVideoSourcesListView");
     // The timeouts of one check request (send and receive each).
     static constexpr std::chrono::milliseconds checkTimeout{3000};
 
@@ -50,7 +54,7 @@ public:
     void compareData();
     // Checks every entry in state none or error, all requests at once; entries already passed are
     // counted at once. Each entry changes as its own request ends.
-    void checkSource();
+    Q_INVOKABLE void checkSource();
     // Deselects every passed entry when all of them are selected, else selects all of them.
     Q_INVOKABLE void addSouresChangeAllState();
     // Adds the selected entries to the user's sources, their scripts to box "jsCode".
@@ -70,6 +74,16 @@ public:
     // UTF-8 text), tapping an import row (success <-> add), a source row, the select-all box and
     // the display switch.
     Q_INVOKABLE void importLink(const QString &link) { spawn(addGroupSources(link)); }
+    // "添加源列表": the link dialog; a non-empty answer is imported.
+    Q_INVOKABLE void showDialog() { spawn(askLink()); }
+    // The import panel's select-all box: acts only once the check is complete.
+    Q_INVOKABLE void tapImportSelectAll();
+    // The import panel's "添加": adds the selected entries under the busy panel "添加中...", says
+    // "添加成功" and closes the panel.
+    Q_INVOKABLE void addAndClose();
+    // A row dragged from `from` and dropped at `dropPosition` (the gap before that row; the count
+    // of rows for the end) moves there.
+    Q_INVOKABLE void dropSource(int from, int dropPosition);
     Q_INVOKABLE bool importFile(const QString &pathOrUrl);
     Q_INVOKABLE void tapImportEntry(int row);
     Q_INVOKABLE void tapSource(int index);
@@ -88,6 +102,8 @@ public:
     VideoSourceManagerState managerState() const { return m_managerState; }
     // Entering a selection mode starts with an empty selection.
     void setManagerState(VideoSourceManagerState state);
+    QString mode() const { return videoSourceManagerStateName(m_managerState); }
+    void setMode(const QString &name);
     const QList<VideoHostSource> &selectedSources() const { return m_selectedSources; }
     void setSelectedSources(const QList<VideoHostSource> &sources);
     bool allSelected() const;
@@ -108,6 +124,7 @@ Q_SIGNALS:
     void checkCompleted();
 
 private:
+    QCoro::Task<void> askLink();
     QCoro::Task<void> sendChecks(QList<int> rows, QList<VideoHostSource> sources, int generation);
     QCoro::Task<void> checkEntry(int row, VideoHostSource source, int generation);
     void setCounts(int success, int error);

@@ -487,3 +487,53 @@ TEST_F(AddSourceTest, ScreensGetOneControllerPerKind) {
     for (QObject *o : {static_cast<QObject *>(video), static_cast<QObject *>(live), static_cast<QObject *>(sources)})
         EXPECT_EQ(QJSEngine::objectOwnership(o), QJSEngine::CppOwnership);
 }
+
+namespace {
+
+// A dragged row dropped into a gap: the gap before row `drop` (the row count for the end).
+TEST_F(VideoSourcesTest, DroppedRowsLandInTheGapTheyWereDroppedIn) {
+    struct Case {
+        int from, drop;
+        QList<int> order; // the earlier positions, in their new order
+    };
+    const QList<Case> cases{
+        {0, 3, {1, 2, 0, 3, 4, 5}}, // the first row below the third: index 2
+        {0, 6, {1, 2, 3, 4, 5, 0}}, // to the end
+        {5, 0, {5, 0, 1, 2, 3, 4}}, // the last to the top
+        {2, 2, {0, 1, 2, 3, 4, 5}}, // the gap just above itself: stays
+        {2, 3, {0, 1, 2, 3, 4, 5}}, // the gap just below itself: stays
+        {3, 1, {0, 3, 1, 2, 4, 5}},
+    };
+    const QList<VideoHostSource> start = home->sources();
+    ASSERT_EQ(start.size(), 6);
+    for (const Case &c : cases) {
+        home->setSources(start);
+        home->saveSources();
+        controller->dropSource(c.from, c.drop);
+        QList<VideoHostSource> expected;
+        for (int i : c.order) expected << start[i];
+        EXPECT_EQ(home->sources(), expected) << "from " << c.from << " dropped at " << c.drop;
+        EXPECT_EQ(FStrorage::videoHostBox().recordAt<VideoHostSource>(5), expected[5]);
+    }
+}
+
+// The import panel's tools: select all waits for the end of the check; "添加" adds, says so and
+// closes the panel even with nothing selected.
+TEST_F(VideoSourcesTest, PanelSelectAllWaitsForTheCheckAndAddCloses) {
+    controller->praserList(listJson({plain(QStringLiteral("慢"), vod(QStringLiteral("delay800-7"))),
+                                     plain(QStringLiteral("快"), vod(QStringLiteral("delay1-8")))}));
+    ASSERT_TRUE(waitUntil([&] { return controller->successCount() == 1; }));
+    controller->tapImportSelectAll();
+    EXPECT_EQ(controller->addCount(), 0) << "select all acts only once the check is complete";
+    waitChecked();
+    const int before = int(home->sources().size());
+    Toast::instance()->clearHistory();
+    controller->addAndClose();
+    EXPECT_EQ(home->sources().size(), before);
+    EXPECT_EQ(toastLog(), (QStringList{"hud:添加中...", "dismiss:", "toast:添加成功", "dismiss:"}));
+    EXPECT_EQ(Toast::instance()->history().last().tag, QStringLiteral("AddVideoSourcesListView"));
+    controller->tapImportSelectAll();
+    EXPECT_EQ(controller->addCount(), 2);
+}
+
+} // namespace

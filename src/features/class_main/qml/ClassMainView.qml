@@ -39,7 +39,12 @@ FocusScope {
             IconButton {
                 objectName: "sourceManager"
                 icon: "list"
-                onTapped: Router.push("/video-sources")
+                // The picker closes first: an in-stack panel would stay drawn (and modal) over
+                // the pushed screen.
+                onTapped: {
+                    Toast.close()
+                    Router.push("/video-sources")
+                }
             }
         }
     }
