@@ -24,8 +24,9 @@ PACKAGES=(
   fonts-noto-cjk fonts-material-design-icons-iconfont
   # tests: GoogleTest, a virtual display, and the programs tests and benchmarks run
   # (mpv plays what the proxy and downloads serve, ffmpeg makes clips, curl fetches, nginx is the
-  # proxy benchmark's reference server, desktop-file-validate checks the installed desktop entry)
-  libgtest-dev xvfb xauth mpv ffmpeg curl nginx-light desktop-file-utils
+  # proxy benchmark's reference server, desktop-file-validate checks the installed desktop entry,
+  # dbus-run-session gives the media-control tests a private session bus)
+  libgtest-dev xvfb xauth mpv ffmpeg curl nginx-light desktop-file-utils dbus-daemon
 )
 
 missing=()

@@ -2,12 +2,14 @@
 
 #include "core/runtime/controller_registry.h"
 #include "features/setting/setting_controller.h"
+#include "player/mpris/mpris_publisher.h"
 #include "ui/images/image_cache_factory.h"
 #include "ui/navigation/spatial_navigator.h"
 #include "ui/theme/app_root.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QPointer>
 #include <QQuickWindow>
 
 namespace AppLoader {
@@ -28,6 +30,15 @@ QQuickWindow *load(QQmlApplicationEngine &engine) {
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     // The remote's select key (and Return/Enter) activates the focused control; arrows move the focus.
     if (window) SpatialNavigator::install(window);
+    // The desktop's media controls can bring the window to the front and end the application.
+    MprisPublisher::setRaiseHook([w = QPointer<QQuickWindow>(window)] {
+        if (!w) return;
+        w->setWindowStates(w->windowStates() & ~Qt::WindowMinimized);
+        w->show();
+        w->raise();
+        w->requestActivate();
+    });
+    MprisPublisher::setQuitHook([] { QCoreApplication::quit(); });
     return window;
 }
 

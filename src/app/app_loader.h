@@ -1,7 +1,7 @@
 #pragma once
 // Loads the application root into an engine: controller factories, the image cache, the QML
-// import path, the root QML file and the window-wide focus navigation. Used by the client's
-// start-up and by view tests.
+// import path, the root QML file, the window-wide focus navigation and the media controls' raise
+// and quit. Used by the client's start-up and by view tests.
 
 class QQmlApplicationEngine;
 class QQuickWindow;

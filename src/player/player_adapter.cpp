@@ -147,7 +147,15 @@ QCoro::Task<void> StreamPlayerAdapter::_addListener() {
         Q_EMIT error(text);
         _onError(text);
     });
-    connect(p, &MpvEngine::playbackRestarted, this, &StreamPlayerAdapter::frameShown);
+    connect(p, &MpvEngine::playbackRestarted, this, [this] {
+        // The engine restarts playback once a seek is done (and when a file starts).
+        if (m_pendingSeek) {
+            const qint64 target = *m_pendingSeek;
+            m_pendingSeek.reset();
+            Q_EMIT seeked(target);
+        }
+        Q_EMIT frameShown();
+    });
     co_return;
 }
 
@@ -158,8 +166,12 @@ void StreamPlayerAdapter::setPosition(qint64 ms) {
 }
 
 void StreamPlayerAdapter::open(const QString &urlOrPath) {
+    static quint64 lastMediaId = 0;
     m_openedAddress = urlOrPath;
+    m_mediaId = ++lastMediaId;
+    m_pendingSeek.reset();
     if (m_player) m_player->open(urlOrPath);
+    Q_EMIT mediaChanged();
 }
 
 void StreamPlayerAdapter::setDetailController(QObject *controller) {
@@ -243,7 +255,9 @@ QCoro::Task<void> StreamPlayerAdapter::stop() {
     m_resumePending = false;
     // A resume pending for the previous video must not seek the next one.
     cancelResume();
+    m_pendingSeek.reset();
     if (m_player) m_player->stop();
+    Q_EMIT mediaChanged();
     co_return;
 }
 
@@ -255,7 +269,9 @@ QCoro::Task<void> StreamPlayerAdapter::playOrPause() {
 QCoro::Task<void> StreamPlayerAdapter::seek(qint64 targetMs) {
     if (targetMs > m_duration) targetMs = m_duration - 1000;
     if (targetMs < 0) targetMs = 0;
-    if (m_player) m_player->seek(targetMs);
+    if (!m_player) co_return;
+    m_pendingSeek = targetMs;
+    m_player->seek(targetMs);
     co_return;
 }
 
@@ -310,6 +326,32 @@ void StreamPlayerAdapter::setSourceName(const QString &name) {
 
 void StreamPlayerAdapter::requestEpisodes() { Q_EMIT episodesRequested(); }
 void StreamPlayerAdapter::requestSources() { Q_EMIT sourcesRequested(); }
+
+void StreamPlayerAdapter::setCanGoNext(bool can) {
+    if (m_canGoNext == can) return;
+    m_canGoNext = can;
+    Q_EMIT canGoNextChanged();
+}
+
+void StreamPlayerAdapter::setCanGoPrevious(bool can) {
+    if (m_canGoPrevious == can) return;
+    m_canGoPrevious = can;
+    Q_EMIT canGoPreviousChanged();
+}
+
+void StreamPlayerAdapter::playNext() {
+    if (m_canGoNext) Q_EMIT nextRequested();
+}
+
+void StreamPlayerAdapter::playPrevious() {
+    if (m_canGoPrevious) Q_EMIT previousRequested();
+}
+
+void StreamPlayerAdapter::setPosterUrl(const QString &url) {
+    if (m_posterUrl == url) return;
+    m_posterUrl = url;
+    Q_EMIT posterUrlChanged();
+}
 
 // ---- resume ----
 
@@ -482,6 +524,12 @@ void StreamPlayerAdapter::playFromView(bool allowAdFilter, bool isLive, const QS
 }
 void StreamPlayerAdapter::stopFromView() { spawn(stop()); }
 void StreamPlayerAdapter::togglePlay() { spawn(playOrPause()); }
+void StreamPlayerAdapter::pausePlayback() {
+    if (m_player) m_player->pause();
+}
+void StreamPlayerAdapter::resumePlayback() {
+    if (m_player) m_player->play();
+}
 void StreamPlayerAdapter::seekTo(qint64 targetMs) { spawn(seek(targetMs)); }
 void StreamPlayerAdapter::changeRate(double rate) { spawn(setRate(rate)); }
 void StreamPlayerAdapter::changeVolume(double volume) { spawn(setVolume(volume)); }

@@ -46,6 +46,12 @@ class StreamPlayerAdapter : public QObject {
     // then offers its episode and source buttons, which call requestEpisodes/requestSources.
     Q_PROPERTY(bool hasEpisodes READ hasEpisodes WRITE setHasEpisodes NOTIFY hasEpisodesChanged)
     Q_PROPERTY(QString sourceName READ sourceName WRITE setSourceName NOTIFY sourceNameChanged)
+    // Set by the page that owns the episode list: whether playNext/playPrevious have an episode to
+    // go to (media keys and desktop media controls offer them then).
+    Q_PROPERTY(bool canGoNext READ canGoNext WRITE setCanGoNext NOTIFY canGoNextChanged)
+    Q_PROPERTY(bool canGoPrevious READ canGoPrevious WRITE setCanGoPrevious NOTIFY canGoPreviousChanged)
+    // The poster of the video playing, when its page knows one ("" otherwise).
+    Q_PROPERTY(QString posterUrl READ posterUrl WRITE setPosterUrl NOTIFY posterUrlChanged)
 
 public:
     enum class FitMode { contain, cover, fill };
@@ -96,6 +102,10 @@ public:
     Q_INVOKABLE void changeBrightness(double value);
     Q_INVOKABLE void fullscreen();
     Q_INVOKABLE void releaseFromView();
+    // Explicit pause and resume (a no-op when already in that state), for remote controls that
+    // must not toggle twice.
+    Q_INVOKABLE void pausePlayback();
+    Q_INVOKABLE void resumePlayback();
 
     qint64 position() const { return m_position; }
     qint64 duration() const { return m_duration; }
@@ -122,6 +132,16 @@ public:
     // set hasEpisodes opens its lists.
     Q_INVOKABLE void requestEpisodes();
     Q_INVOKABLE void requestSources();
+    bool canGoNext() const { return m_canGoNext; }
+    void setCanGoNext(bool can);
+    bool canGoPrevious() const { return m_canGoPrevious; }
+    void setCanGoPrevious(bool can);
+    // Announce nextRequested/previousRequested when there is an episode to go to; the page that
+    // owns the episode list plays it.
+    Q_INVOKABLE void playNext();
+    Q_INVOKABLE void playPrevious();
+    QString posterUrl() const { return m_posterUrl; }
+    void setPosterUrl(const QString &url);
 
     QString playUrl() const { return m_playUrl; }
     QString localUrl() const { return m_localUrl; }
@@ -130,6 +150,10 @@ public:
     QString openedAddress() const { return m_openedAddress; }
     // The title given with the last play.
     QString title() const { return m_title; }
+    // Whether a video is open (from its play until stop or completion).
+    bool hasVideo() const { return !m_playUrl.isEmpty() || !m_localUrl.isEmpty(); }
+    // A number unique in the process for each video opened (0 before the first).
+    quint64 mediaId() const { return m_mediaId; }
     QObject *detailController() const { return m_detailController; }
     void setDetailController(QObject *controller);
     QList<QList<int>> sections() const { return m_sections; }
@@ -160,6 +184,16 @@ Q_SIGNALS:
     void sourceNameChanged();
     void episodesRequested();
     void sourcesRequested();
+    void canGoNextChanged();
+    void canGoPreviousChanged();
+    void nextRequested();
+    void previousRequested();
+    void posterUrlChanged();
+    // A video was opened or stopped (mediaId, title and hasVideo may have changed).
+    void mediaChanged();
+    // A seek has been carried out (the first frame at the new position is ready), whoever asked
+    // for it: the user, the resume of the last position or a skipped section.
+    void seeked(qint64 ms);
     // The engine's streams, for the control overlay.
     void playingStream(bool playing);
     void completedStream(bool completed);
@@ -206,4 +240,9 @@ private:
     QSize m_videoSize;
     bool m_hasEpisodes = false;
     QString m_sourceName;
+    bool m_canGoNext = false;
+    bool m_canGoPrevious = false;
+    QString m_posterUrl;
+    quint64 m_mediaId = 0;
+    std::optional<qint64> m_pendingSeek; // the target of a seek the engine has not finished yet
 };

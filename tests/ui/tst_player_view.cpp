@@ -17,6 +17,7 @@
 #include "features/setting/setting_box.h"
 #include "features/setting/setting_controller.h"
 #include "player/fpip_controller.h"
+#include "player/mpris/mpris_publisher.h"
 #include "player/player_adapter.h"
 
 #include <QGuiApplication>
@@ -146,7 +147,18 @@ TEST_F(PlayerView, AFileOpenedBeforeItsViewDrawsStillGetsItsPicture) {
     ASSERT_TRUE(waitUntil([&] { return adapter.videoSize() == QSize(320, 180); }, 10000));
     EXPECT_FALSE(adapter.player()->isWaitingForView());
     EXPECT_TRUE(showsPicture(view));
+    // The video the user sees is the one the desktop's media controls control; the application
+    // lets them raise the window and quit.
+    MprisPublisher &mpris = MprisPublisher::instance();
+    EXPECT_TRUE(waitUntil([&] { return mpris.current() == &adapter; }));
+    EXPECT_TRUE(mpris.canRaise());
+    EXPECT_TRUE(mpris.canQuit());
+    view->setVisible(false);
+    EXPECT_TRUE(waitUntil([&] { return mpris.current() != &adapter; }));
+    view->setVisible(true);
+    EXPECT_TRUE(waitUntil([&] { return mpris.current() == &adapter; }));
     object.reset();
+    EXPECT_TRUE(waitUntil([&] { return mpris.current() != &adapter; }));
     QCoro::waitFor(adapter.release());
 }
 

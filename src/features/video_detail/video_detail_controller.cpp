@@ -145,6 +145,21 @@ void VideoDetailController::onInit() {
     // editor shows them and hands back the user's edits.
     connect(&m_sectionEditor, &TimeSectionEditor::edited, this, [this] { setTimeSections(m_sectionEditor.sections()); });
     m_playerAdapter->setDetailController(this);
+    // Media keys and the desktop's media controls step through the episode list and show the poster.
+    const auto updateSteps = [this] {
+        m_playerAdapter->setCanGoNext(m_playIndex + 1 < m_playList.size());
+        m_playerAdapter->setCanGoPrevious(m_playIndex > 0 && !m_playList.isEmpty());
+    };
+    connect(this, &VideoDetailController::playIndexChanged, this, updateSteps);
+    connect(this, &VideoDetailController::playListChanged, this, updateSteps);
+    connect(m_playerAdapter, &StreamPlayerAdapter::nextRequested, this, [this] {
+        if (m_playIndex + 1 < m_playList.size()) spawn(playVideo(m_playIndex + 1));
+    });
+    connect(m_playerAdapter, &StreamPlayerAdapter::previousRequested, this, [this] {
+        if (m_playIndex > 0) spawn(playVideo(m_playIndex - 1));
+    });
+    connect(this, &VideoDetailController::detailChanged, this,
+            [this] { m_playerAdapter->setPosterUrl(m_detailModel ? m_detailModel->vod_pic : QString()); });
 }
 
 void VideoDetailController::onClose() {

@@ -1,6 +1,7 @@
 #include "ui/player/mpv_video_item.h"
 
 #include "core/player/screen_awake.h"
+#include "player/mpris/mpris_publisher.h"
 #include "player/player_adapter.h"
 #include "player/player_video_controller.h"
 
@@ -53,9 +54,14 @@ private:
 
 MpvVideoItem::MpvVideoItem(QQuickItem *parent) : QQuickFramebufferObject(parent) {
     connect(this, &QQuickItem::visibleChanged, this, &MpvVideoItem::updateAwake);
+    connect(this, &QQuickItem::visibleChanged, this, &MpvVideoItem::updateShown);
+    connect(this, &QQuickItem::windowChanged, this, &MpvVideoItem::updateShown);
 }
 
-MpvVideoItem::~MpvVideoItem() { ScreenAwake::instance().release(this); }
+MpvVideoItem::~MpvVideoItem() {
+    ScreenAwake::instance().release(this);
+    MprisPublisher::instance().setShown(this, nullptr);
+}
 
 QQuickFramebufferObject::Renderer *MpvVideoItem::createRenderer() const { return new MpvRenderer; }
 
@@ -70,6 +76,7 @@ void MpvVideoItem::setAdapter(StreamPlayerAdapter *adapter) {
             connect(m_controller.get(), &PlayerVideoController::frameReady, this, &QQuickItem::update, Qt::QueuedConnection);
     if (adapter) m_playingConnection = connect(adapter, &StreamPlayerAdapter::playingChanged, this, &MpvVideoItem::updateAwake);
     updateAwake();
+    updateShown();
     update();
     Q_EMIT adapterChanged();
 }
@@ -91,4 +98,9 @@ void MpvVideoItem::updateAwake() {
         ScreenAwake::instance().hold(this);
     else
         ScreenAwake::instance().release(this);
+}
+
+void MpvVideoItem::updateShown() {
+    // The desktop's media controls follow the video the user sees.
+    MprisPublisher::instance().setShown(this, isVisible() && window() ? m_adapter.data() : nullptr);
 }

@@ -2,7 +2,8 @@
 // The engine's video view: a Qt Quick item that draws the frames of an adapter's mpv engine
 // through mpv's OpenGL render API into its framebuffer object. The picture fills the item (the
 // surrounding view sizes the item for the fit mode). While it is visible and the video plays, the
-// screen is kept awake.
+// screen is kept awake; while it is visible in a window, its adapter is offered to the desktop's
+// media controls (MprisPublisher).
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -38,6 +39,7 @@ Q_SIGNALS:
 
 private:
     void updateAwake();
+    void updateShown();
 
     QPointer<StreamPlayerAdapter> m_adapter;
     std::shared_ptr<PlayerVideoController> m_controller;

@@ -210,6 +210,28 @@ TEST_F(DetailTest, AutoNextPlaysTheNextEpisodeWhenOneEnds) {
     EXPECT_EQ(FStrorage::videoIndexBox().get(QStringLiteral("十集连续剧")), Json("第2集"));
 }
 
+TEST_F(DetailTest, MediaControlsStepThroughTheEpisodesAndShowThePoster) {
+    display({plain("d", "演示剧场")});
+    auto *c = open(plain("d", "演示剧场"), QStringLiteral("5"));
+    StreamPlayerAdapter *adapter = c->playerAdapter();
+    EXPECT_EQ(adapter->posterUrl(), c->detail().value("vod_pic").toString());
+    EXPECT_FALSE(adapter->posterUrl().isEmpty());
+    ASSERT_TRUE(finish(c->playVideo(0)));
+    EXPECT_TRUE(adapter->canGoNext());
+    EXPECT_FALSE(adapter->canGoPrevious());
+    adapter->playNext();
+    ASSERT_TRUE(waitUntil([&] { return adapter->playUrl() == c->playList().at(1).url; }));
+    EXPECT_EQ(c->playIndex(), 1);
+    EXPECT_TRUE(adapter->canGoPrevious());
+    adapter->playPrevious();
+    ASSERT_TRUE(waitUntil([&] { return adapter->playUrl() == c->playList().at(0).url; }));
+    // At the last episode there is no next one.
+    ASSERT_TRUE(finish(c->playVideo(int(c->playList().size()) - 1)));
+    EXPECT_FALSE(adapter->canGoNext());
+    adapter->playNext();
+    EXPECT_EQ(c->playIndex(), c->playList().size() - 1);
+}
+
 TEST_F(DetailTest, FirstEpisodeZhengPianTurnsAutoNextOffAndTitlesTheVideoAlone) {
     display({plain("d", "演示剧场")});
     auto *c = open(plain("d", "演示剧场"), QStringLiteral("4"));
