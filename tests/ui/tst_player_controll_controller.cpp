@@ -280,8 +280,16 @@ TEST_F(PlayerControll, ArrowTargetsStayInsideTheVideo) {
     EXPECT_EQ(ctl.seekTarget(), 0);
     EXPECT_EQ(adapter->position(), at);
     // Keys the overlay does not use travel on; Escape only in fullscreen.
-    EXPECT_FALSE(ctl.keyPressed(Qt::Key_Tab, false));
+    EXPECT_FALSE(ctl.keyPressed(Qt::Key_A, false));
     EXPECT_FALSE(ctl.keyPressed(Qt::Key_Escape, false));
+    // Tab (or Menu) hands the keys to the panels' buttons: arrows and Return are theirs until Escape.
+    EXPECT_TRUE(ctl.keyPressed(Qt::Key_Tab, false));
+    EXPECT_TRUE(ctl.buttonMode());
+    EXPECT_FALSE(ctl.keyPressed(Qt::Key_Left, false));
+    EXPECT_FALSE(ctl.keyPressed(Qt::Key_Return, false));
+    EXPECT_EQ(ctl.seekTarget(), 0);
+    EXPECT_TRUE(ctl.keyPressed(Qt::Key_Escape, false));
+    EXPECT_FALSE(ctl.buttonMode());
     EXPECT_TRUE(ctl.keyPressed(Qt::Key_M, false));
     EXPECT_TRUE(waitUntil([&] { return adapter->volume() == 0; }));
     ctl.keyPressed(Qt::Key_M, false);
