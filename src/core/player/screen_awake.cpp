@@ -1,5 +1,7 @@
 #include "core/player/screen_awake.h"
 
+#include "core/runtime/session_bus.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -28,8 +30,11 @@ void ScreenAwake::release(const QObject *holder) {
 }
 
 void ScreenAwake::apply() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
+    // The session bus is reached off the UI thread and never started; without one nothing is done.
+    SessionBus::instance().whenConnected(this, [this](QDBusConnection bus) { applyOn(bus); });
+}
+
+void ScreenAwake::applyOn(QDBusConnection bus) {
     if (isHeld() && !m_inhibitRequested) {
         m_inhibitRequested = true;
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Inhibit"));

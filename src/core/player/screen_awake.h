@@ -2,6 +2,7 @@
 // Keeps the screen awake while some holder asks for it: the desktop screensaver is inhibited over
 // D-Bus (org.freedesktop.ScreenSaver) where a session bus offers it, and nothing happens elsewhere.
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QSet>
 
@@ -17,6 +18,7 @@ public:
 private:
     ScreenAwake() = default;
     void apply();
+    void applyOn(QDBusConnection bus);
     QSet<const QObject *> m_holders;
     bool m_inhibitRequested = false;
     uint m_cookie = 0;
