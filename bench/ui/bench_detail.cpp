@@ -9,6 +9,7 @@
 
 #include "common/bench_util.h"
 #include "first_frame_watch.h"
+#include "ui_bench_app.h"
 
 #include "support/demo_site.h"
 #include "support/test_env.h"
@@ -39,10 +40,7 @@ using bench::median;
 using bench::mpvFirstFrame;
 
 int main(int argc, char **argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
+    UiBenchApp app(argc, argv);
     const int rounds = intOption(app.arguments(), "--rounds", 5);
     DemoSite::shared().useAsDeployment();
     TestEnv env;

@@ -16,6 +16,7 @@
 //   [--seconds 5] [--rounds 3] [--delay 0] [--away]
 
 #include "common/bench_util.h"
+#include "ui_bench_app.h"
 
 #include "support/demo_site.h"
 #include "support/test_env.h"
@@ -66,10 +67,7 @@ TaskInfo task(int n, int segments, int delayMs) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
+    UiBenchApp app(argc, argv);
     const QStringList args = app.arguments();
     const int running = std::clamp(intOption(args, "--running", 5), 1, 5);
     const int waiting = std::max(0, intOption(args, "--waiting", 100));

@@ -8,6 +8,7 @@
 
 #include "common/bench_util.h"
 #include "first_frame_watch.h"
+#include "ui_bench_app.h"
 
 #include "support/demo_site.h"
 #include "support/test_env.h"
@@ -34,10 +35,7 @@ using bench::intOption;
 using bench::median;
 
 int main(int argc, char **argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
+    UiBenchApp app(argc, argv);
     const QStringList args = app.arguments();
     const int entries = std::clamp(intOption(args, "--entries", 300), 1, 1000);
     const int delayMs = intOption(args, "--delay", 100);

@@ -2,6 +2,8 @@
 // key, as a TV remote would, and reports how long each key takes to reach the screen (key press
 // to the next frame) and the longest gap between frames while scrolling.
 
+#include "ui_bench_app.h"
+
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
@@ -22,10 +24,7 @@
 
 
 int main(int argc, char **argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
+    UiBenchApp app(argc, argv);
     DemoSite::shared().useAsDeployment();
     TestEnv env;
     FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));

@@ -5,6 +5,7 @@
 // screenshots.
 
 #include "support/demo_site.h"
+#include "support/source_fixtures.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
@@ -28,22 +29,11 @@
 
 namespace {
 
-QString site(const QString &path) { return DemoSite::shared().url(path); }
-QString vod(const QString &name) { return site(QStringLiteral("/vod/%1/api.php/provide/vod").arg(name)); }
+using sourcefix::plain;
+using sourcefix::site;
+using sourcefix::vod;
 
-VideoHostSource plain(const QString &name, const QString &api, bool show = true) {
-    VideoHostSource s;
-    s.name = name;
-    s.api = api;
-    s.isShow = show;
-    return s;
-}
-
-QStringList names(const QList<VideoHostSource> &list) {
-    QStringList out;
-    for (const auto &s : list) out << s.displayName();
-    return out;
-}
+using sourcefix::names;
 
 QString lastToast() {
     const auto &h = Toast::instance()->history();

@@ -5,10 +5,6 @@
 #include "core/runtime/toast.h"
 #include "features/home/home_controller.h"
 
-namespace {
-std::optional<QString> given(const QString &s) { return s.isEmpty() ? std::nullopt : std::optional<QString>(s); }
-} // namespace
-
 FloatVideoState::FloatVideoState(QObject *parent) : QObject(parent), m_adapter(new StreamPlayerAdapter(this)) {}
 
 FloatVideoState::~FloatVideoState() {
@@ -32,7 +28,7 @@ void FloatVideoState::setModel(const QVariant &model) {
 void FloatVideoState::start() {
     if (m_started) return;
     m_started = true;
-    spawn(m_adapter->play(false, m_model.isLive, given(m_model.localUrl), given(m_model.url), given(m_model.title)));
+    m_adapter->playFromView(false, m_model.isLive, m_model.localUrl, m_model.url, m_model.title);
 }
 
 void FloatVideoState::playOrPause() { spawn(m_adapter->playOrPause()); }

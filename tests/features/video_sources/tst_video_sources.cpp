@@ -3,6 +3,7 @@
 
 #include "script/script_test_support.h"
 #include "support/demo_site.h"
+#include "support/source_fixtures.h"
 #include "support/recording_server.h"
 
 #include "catalogue/api.h"
@@ -31,16 +32,9 @@ using scripttest::finish;
 
 namespace {
 
-QString site(const QString &path) { return DemoSite::shared().url(path); }
-QString vod(const QString &name) { return site(QStringLiteral("/vod/%1/api.php/provide/vod").arg(name)); }
-
-VideoHostSource plain(const QString &name, const QString &api, bool show = true) {
-    VideoHostSource s;
-    s.name = name;
-    s.api = api;
-    s.isShow = show;
-    return s;
-}
+using sourcefix::plain;
+using sourcefix::site;
+using sourcefix::vod;
 
 VideoHostSource script(const QString &name, const QString &file, const QString &instance) {
     VideoHostSource s = plain(name, site(QStringLiteral("/script/") + file));
