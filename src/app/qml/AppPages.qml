@@ -33,6 +33,8 @@ QtObject {
         "VideoSourcesView": "MivoVideoSources",
         "AddSourceView": "MivoVideoSources",
         "VideoDetailView": "MivoDetailView",
+        "LiveView": "MivoLive",
+        "LiveSourcesView": "MivoLive",
         "PlayUrlView": "MivoApp",
         "FullscreenPlayerView": "Mivo"
     })

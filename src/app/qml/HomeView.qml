@@ -7,7 +7,7 @@ import MivoPlayer
 import MivoSetting
 import MivoDownload
 
-// The home screen: the tab pages, the bottom bar and the floating player layer. The tabs come from
+// The home screen: the tab pages and the bottom bar. The tabs come from
 // HomeController (they follow the settings live); AppPages maps each tab's screen to its file.
 FocusScope {
     id: home
@@ -44,8 +44,13 @@ FocusScope {
                     required property int index
                     readonly property string screenUrl: AppPages.screenUrl(screen)
                     objectName: "page_" + label
-                    active: true
-                    focus: index === pages.currentIndex
+                    // A tab's page is built when it is first shown, then kept: a tab never opened
+                    // costs nothing (the live page, for one, would fetch its channel list).
+                    property bool visited: false
+                    readonly property bool shown: index === pages.currentIndex
+                    onShownChanged: if (shown) visited = true
+                    active: visited || shown
+                    focus: shown
                     source: screenUrl !== "" ? screenUrl : AppPages.placeholderUrl
                     onLoaded: if (item.title !== undefined && screenUrl === "") item.title = label
                 }
@@ -96,22 +101,6 @@ FocusScope {
                         }
                     }
                 }
-            }
-        }
-    }
-
-    // The floating mini player: one player per model (a new model makes a new player and the old
-    // one, removed, releases its engine).
-    Item {
-        id: floatLayer
-        objectName: "floatLayer"
-        anchors.fill: parent
-        visible: home.controller.floatVideo !== undefined
-        Repeater {
-            model: home.controller.floatVideo !== undefined ? [home.controller.floatVideo] : []
-            delegate: FloatVideoView {
-                required property var modelData
-                model: modelData
             }
         }
     }

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import MivoCore
 import Mivo
+import MivoHome
 
-// The application root: theme, navigation stack and the toast presenter.
+// The application root: theme, navigation stack, the floating player and the toast presenter.
 ApplicationWindow {
     id: window
     objectName: "appWindow"
@@ -50,6 +51,24 @@ ApplicationWindow {
                 if (stack.depth === 0) return
                 if (stack.currentItem && stack.currentItem.route === "/player-fullscreen") stack.pop(undefined, StackView.Immediate)
                 else stack.pop()
+            }
+        }
+    }
+
+    // The floating mini player, over every screen (a channel or a download started from a pushed
+    // screen plays where it is seen) except the fullscreen player, which then shows its video. One
+    // player per model: a new model makes a new player and the old one, removed, releases its
+    // engine.
+    Item {
+        id: floatLayer
+        objectName: "floatLayer"
+        anchors.fill: parent
+        visible: HomeController.floatVideo !== undefined && Router.currentRoute !== "/player-fullscreen"
+        Repeater {
+            model: HomeController.floatVideo !== undefined ? [HomeController.floatVideo] : []
+            delegate: FloatVideoView {
+                required property var modelData
+                model: modelData
             }
         }
     }

@@ -13,6 +13,9 @@
 #include <QPointer>
 #include <QStringDecoder>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoroFuture>
 
 // The list is read from the body bytes; no text or JSON decoding by the client.
 static HttpOptions bodyOnly() {
@@ -127,16 +130,37 @@ bool LiveController::addLocalFile(const QString &pathOrUrl) {
     return true;
 }
 
+namespace {
+// A list this large is parsed and grouped on a worker, so the screen keeps drawing meanwhile.
+constexpr qsizetype backgroundParseBytes = 256 * 1024;
+
+struct ParsedLive {
+    QList<LiveGroup> groups;
+    bool empty = true;
+};
+
+template <class Text> ParsedLive parseAndGroup(const Text &text) {
+    QList<M3U8Entry> list = parseLiveM3U8(text);
+    const bool empty = list.isEmpty();
+    return {LiveController::groupEntries(std::move(list)), empty};
+}
+ParsedLive parseBytes(QByteArray body) { return parseAndGroup(QByteArrayView(body)); }
+ParsedLive parseText(QString text) { return parseAndGroup(text); }
+} // namespace
+
 QCoro::Task<void> LiveController::getData() {
+    // Only the newest load may show its channels: a slow answer for a source chosen before must
+    // not replace the list of the source chosen after it.
+    const quint64 serial = ++m_loadSerial;
     setLoadState(LoadStateEnum::loading);
     setShowGroupList({});
     setHideGroupList({});
     const LiveSource source = currentSource();
-    QList<M3U8Entry> list;
+    QPointer<LiveController> self(this);
+    ParsedLive parsed;
     if (!source.url.isEmpty()) {
-        QPointer<LiveController> self(this);
         const HttpResult result = co_await Http::share().get(source.url, false, bodyOnly());
-        if (!self) co_return;
+        if (!self || serial != m_loadSerial) co_return;
         if (!result.response || result.response->body.isEmpty()) {
             // An empty body is a failure too: the error page, not the empty page.
             const QString message = result.error ? result.error->message : QStringLiteral("empty body");
@@ -144,12 +168,29 @@ QCoro::Task<void> LiveController::getData() {
             Toast::showTopToast(QStringLiteral("资源获取失败"));
             co_return;
         }
-        list = parseLiveM3U8(QByteArrayView(result.response->body));
+        const QByteArray body = result.response->body;
+        if (body.size() < backgroundParseBytes) {
+            parsed = parseBytes(body);
+        } else {
+            // Held in a local: GCC 12 mishandles a temporary inside a co_await expression.
+            QFuture<ParsedLive> work = QtConcurrent::run(&parseBytes, body);
+            parsed = co_await work;
+        }
+    } else if (source.content.size() < backgroundParseBytes) {
+        parsed = parseText(source.content);
     } else {
-        list = parseLiveM3U8(source.content);
+        QFuture<ParsedLive> work = QtConcurrent::run(&parseText, source.content);
+        parsed = co_await work;
     }
-    if (list.isEmpty()) Toast::showTopToast(QStringLiteral("网络请求成功，数据解析为空。请检查数据是否为 m3u 格式。"));
-    configData(std::move(list));
+    if (!self || serial != m_loadSerial) co_return;
+    showParsed(std::move(parsed.groups), parsed.empty);
+}
+
+void LiveController::showParsed(QList<LiveGroup> groups, bool empty) {
+    if (empty) Toast::showTopToast(QStringLiteral("网络请求成功，数据解析为空。请检查数据是否为 m3u 格式。"));
+    // The groups first, so whoever reacts to the new load state finds them in place.
+    setShowGroupList(std::move(groups));
+    change(true, empty, std::nullopt);
 }
 
 QList<LiveGroup> LiveController::groupEntries(QList<M3U8Entry> list) {

@@ -53,6 +53,9 @@ public:
     // Removes the source at `from` and inserts it at `to` (counted after the removal), then saves.
     // An index outside the list changes nothing; `to` beyond the end appends.
     Q_INVOKABLE void moveItem(int from, int to);
+    // A dragged card dropped: `from` and `to` as the list reports them (`to` counted before the
+    // removal), so a card dropped below itself lands one place higher than `to`.
+    Q_INVOKABLE void dropItem(int from, int to) { moveItem(from, to >= from ? to - 1 : to); }
     // Removes the source at `index` and saves; the current source stays as it is.
     Q_INVOKABLE void deleteItem(int index);
     // A network source (empty content) at the front or at the end of the list, then saved.
@@ -68,8 +71,12 @@ public:
     // client's own toast, or from the source's content for a local file.
     QCoro::Task<void> getData();
     Q_INVOKABLE void reload() { spawn(getData()); }
+    // The error and empty pages' retry loads the channels again.
+    void retryLoad() override { reload(); }
     // Groups the channels, shows them and sets the load state (nothing → empty).
     void configData(QList<M3U8Entry> list);
+    // Shows parsed groups, with the parse-empty toast when the list held no channel.
+    void showParsed(QList<LiveGroup> groups, bool empty);
     // Groups in the order each first occurs ("其他" for channels without a group); channels
     // without a name are called "未知" followed by their index in the whole list.
     static QList<LiveGroup> groupEntries(QList<M3U8Entry> list);
@@ -95,4 +102,5 @@ private:
     QList<LiveGroup> m_showGroups;
     QList<LiveGroup> m_hideGroups;
     QMetaObject::Connection m_sourceSubscription;
+    quint64 m_loadSerial = 0;
 };

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 QString &startFolder() {
     static QString folder;
@@ -52,6 +54,9 @@ void FilePickerModel::setFolder(const QString &folder) {
 void FilePickerModel::setSuffix(const QString &suffix) {
     if (suffix == m_suffix) return;
     m_suffix = suffix;
+    m_suffixes.clear();
+    for (const QString &part : suffix.split(u',', Qt::SkipEmptyParts))
+        if (!part.trimmed().isEmpty()) m_suffixes.append(part.trimmed());
     Q_EMIT suffixChanged();
     reload();
 }
@@ -68,7 +73,7 @@ void FilePickerModel::reload() {
     for (const QFileInfo &info : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, sort))
         rows.append({info.fileName(), info.absoluteFilePath(), true, false});
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Readable, sort)) {
-        if (!m_suffix.isEmpty() && info.suffix().compare(m_suffix, Qt::CaseInsensitive) != 0) continue;
+        if (!hasWantedSuffix(info.fileName())) continue;
         rows.append({info.fileName(), info.absoluteFilePath(), false, false});
     }
     beginResetModel();
@@ -92,8 +97,15 @@ QString FilePickerModel::savePath(const QString &fileName) const {
     QString name = fileName.trimmed();
     // Only a name: the file goes into the shown folder and nowhere else.
     if (name.isEmpty() || name.contains(u'/') || name == QLatin1String(".") || name == QLatin1String("..")) return {};
-    if (!m_suffix.isEmpty() && QFileInfo(name).suffix().compare(m_suffix, Qt::CaseInsensitive) != 0) name += u'.' + m_suffix;
+    if (!hasWantedSuffix(name)) name += u'.' + m_suffixes.first();
     return QDir(m_folder).filePath(name);
+}
+
+bool FilePickerModel::hasWantedSuffix(const QString &fileName) const {
+    if (m_suffixes.isEmpty()) return true;
+    const QString suffix = QFileInfo(fileName).suffix();
+    return std::any_of(m_suffixes.begin(), m_suffixes.end(),
+                       [&](const QString &s) { return suffix.compare(s, Qt::CaseInsensitive) == 0; });
 }
 
 void FilePickerModel::remember() const { lastFolder() = m_folder; }

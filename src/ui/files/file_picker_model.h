@@ -13,7 +13,8 @@ class FilePickerModel : public QAbstractListModel {
     QML_ELEMENT
     // The shown folder (absolute). Starts in the folder last used in this run, else the start folder.
     Q_PROPERTY(QString folder READ folder WRITE setFolder NOTIFY folderChanged)
-    // The extension files must have, without the dot ("json"); empty lists every file.
+    // The extensions files must have, without the dot, separated by commas ("json", "m3u,txt");
+    // empty lists every file. A saved name gets the first one when it has none of them.
     Q_PROPERTY(QString suffix READ suffix WRITE setSuffix NOTIFY suffixChanged)
     Q_PROPERTY(int count READ count NOTIFY folderChanged)
 public:
@@ -56,6 +57,9 @@ private:
         bool isParent = false;
     };
     QString m_folder;
+    bool hasWantedSuffix(const QString &fileName) const;
+
     QString m_suffix;
+    QStringList m_suffixes;
     QList<Row> m_rows;
 };

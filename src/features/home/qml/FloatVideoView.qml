@@ -4,7 +4,7 @@ import MivoPlayer
 import Mivo
 import MivoHome
 
-// The floating mini player over the home shell: a movable card with the video and a row of buttons
+// The floating mini player over the screens: a movable card with the video and a row of buttons
 // (close, cast for live channels, play/pause, fullscreen). Made for one model; the shell makes a new
 // one for every new floating video, and removing it releases the player.
 FMovableView {

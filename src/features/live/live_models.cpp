@@ -1,0 +1,184 @@
+#include "features/live/live_models.h"
+
+#include "core/runtime/controller_registry.h"
+
+// ---- groups ----
+
+LiveGroupListModel::LiveGroupListModel(QObject *parent) : QAbstractListModel(parent) {
+    setController(getOrPutController<LiveController>());
+}
+
+const QList<LiveGroup> *LiveGroupListModel::groups() const {
+    if (!m_controller) return nullptr;
+    return m_hidden ? &m_controller->hideGroupList() : &m_controller->showGroupList();
+}
+
+int LiveGroupListModel::rowCount(const QModelIndex &parent) const {
+    const auto *list = groups();
+    return parent.isValid() || !list ? 0 : int(list->size());
+}
+
+QVariant LiveGroupListModel::data(const QModelIndex &index, int role) const {
+    const auto *list = groups();
+    if (!list || !index.isValid() || index.row() >= list->size()) return {};
+    const LiveGroup &g = list->at(index.row());
+    switch (role) {
+    case NameRole: return g.name;
+    case CountRole: return g.count();
+    }
+    return {};
+}
+
+QHash<int, QByteArray> LiveGroupListModel::roleNames() const { return {{NameRole, "name"}, {CountRole, "count"}}; }
+
+void LiveGroupListModel::setController(LiveController *controller) {
+    if (controller == m_controller) return;
+    if (m_controller) disconnect(m_controller, nullptr, this, nullptr);
+    m_controller = controller;
+    if (controller) {
+        connect(controller, &LiveController::showGroupListChanged, this, [this] { if (!m_hidden) reset(); });
+        connect(controller, &LiveController::hideGroupListChanged, this, [this] { if (m_hidden) reset(); });
+    }
+    reset();
+}
+
+void LiveGroupListModel::setHidden(bool hidden) {
+    if (hidden == m_hidden) return;
+    m_hidden = hidden;
+    reset();
+    Q_EMIT hiddenChanged();
+}
+
+void LiveGroupListModel::reset() {
+    beginResetModel();
+    endResetModel();
+    Q_EMIT countChanged();
+}
+
+// ---- channels ----
+
+LiveChannelModel::LiveChannelModel(QObject *parent) : QAbstractListModel(parent) {
+    setController(getOrPutController<LiveController>());
+}
+
+const QList<M3U8Entry> *LiveChannelModel::entries() const {
+    if (!m_controller) return nullptr;
+    const auto &groups = m_controller->showGroupList();
+    if (m_group < 0 || m_group >= groups.size()) return nullptr;
+    return &groups.at(m_group).entries;
+}
+
+int LiveChannelModel::rowCount(const QModelIndex &parent) const {
+    const auto *list = entries();
+    return parent.isValid() || !list ? 0 : int(list->size());
+}
+
+QVariant LiveChannelModel::data(const QModelIndex &index, int role) const {
+    const auto *list = entries();
+    if (!list || !index.isValid() || index.row() >= list->size()) return {};
+    const M3U8Entry &e = list->at(index.row());
+    switch (role) {
+    case NameRole: return e.tvgNameText();
+    case LabelRole: return e.tvgName && !e.tvgName->isEmpty() ? *e.tvgName : QStringLiteral("未知");
+    case UrlRole: return e.mediaUrlText();
+    }
+    return {};
+}
+
+QHash<int, QByteArray> LiveChannelModel::roleNames() const {
+    return {{NameRole, "name"}, {LabelRole, "label"}, {UrlRole, "url"}};
+}
+
+int LiveChannelModel::indexOfUrl(const QString &url) const {
+    const auto *list = entries();
+    if (!list || url.isEmpty()) return -1;
+    for (qsizetype i = 0; i < list->size(); ++i)
+        if (list->at(i).mediaUrl == url) return int(i);
+    return -1;
+}
+
+void LiveChannelModel::setController(LiveController *controller) {
+    if (controller == m_controller) return;
+    if (m_controller) disconnect(m_controller, nullptr, this, nullptr);
+    m_controller = controller;
+    if (controller) connect(controller, &LiveController::showGroupListChanged, this, &LiveChannelModel::reset);
+    reset();
+}
+
+void LiveChannelModel::setGroup(int group) {
+    if (group == m_group) return;
+    m_group = group;
+    reset();
+    Q_EMIT groupChanged();
+}
+
+void LiveChannelModel::reset() {
+    beginResetModel();
+    endResetModel();
+    Q_EMIT countChanged();
+}
+
+// ---- sources ----
+
+LiveSourceListModel::LiveSourceListModel(QObject *parent) : QAbstractListModel(parent) {
+    setController(getOrPutController<LiveController>());
+    connect(LiveState::instance(), &LiveState::currentSourceChanged, this, [this] {
+        if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), {CurrentRole});
+        Q_EMIT countChanged();
+    });
+}
+
+bool LiveSourceListModel::isCurrent(const LiveSource &source, const LiveSource &current) {
+    // Local files all have the address "": they are told apart by their list text only.
+    if (!source.url.isEmpty() && source.url == current.url) return true;
+    return !source.content.isEmpty() && source.content == current.content;
+}
+
+int LiveSourceListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() || !m_controller ? 0 : int(m_controller->liveSourceList().size());
+}
+
+QVariant LiveSourceListModel::data(const QModelIndex &index, int role) const {
+    if (!m_controller || !index.isValid() || index.row() >= rowCount()) return {};
+    const LiveSource &s = m_controller->liveSourceList().at(index.row());
+    switch (role) {
+    case NameRole: return s.name;
+    case UrlRole: return s.url;
+    case DetailRole: return s.url.isEmpty() ? QStringLiteral("本地文件") : s.url;
+    case CurrentRole: return isCurrent(s, LiveController::currentSource());
+    case IsLocalRole: return s.isLocal();
+    }
+    return {};
+}
+
+QHash<int, QByteArray> LiveSourceListModel::roleNames() const {
+    return {{NameRole, "name"}, {UrlRole, "url"}, {DetailRole, "detail"}, {CurrentRole, "current"}, {IsLocalRole, "isLocal"}};
+}
+
+int LiveSourceListModel::currentIndex() const {
+    if (!m_controller) return -1;
+    const auto &list = m_controller->liveSourceList();
+    const LiveSource current = LiveController::currentSource();
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (isCurrent(list[i], current)) return int(i);
+    return -1;
+}
+
+void LiveSourceListModel::choose(int row) {
+    if (!m_controller || row < 0 || row >= rowCount()) return;
+    LiveController::setCurrentSource(m_controller->liveSourceList().at(row));
+}
+
+void LiveSourceListModel::setController(LiveController *controller) {
+    if (controller == m_controller) return;
+    if (m_controller) disconnect(m_controller, nullptr, this, nullptr);
+    m_controller = controller;
+    if (controller) connect(controller, &LiveController::liveSourceListChanged, this, &LiveSourceListModel::reset);
+    reset();
+}
+
+void LiveSourceListModel::reset() {
+    beginResetModel();
+    endResetModel();
+    Q_EMIT countChanged();
+}
