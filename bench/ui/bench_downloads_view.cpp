@@ -10,8 +10,9 @@
 //     thread waited for a core: on a loaded machine it is the larger);
 //   - the longest of those updates and the event loop's longest stall (goal: under 16 ms);
 //   - for context, the UI thread's whole CPU share (downloads, decryption hand-offs, rendering).
-// With --away the home screen stays on its first page (the download page is built but not shown):
-// the same downloads without the screen on display, as a baseline for the stall.
+// With --away the home screen stays on its first page (the download page is not built; the lists
+// still follow the controller): the same downloads without the screen on display, as a baseline
+// for the stall.
 // Run under a display: xvfb-run -a build/bench/ui/bench_downloads_view [--running 5] [--waiting 100]
 //   [--seconds 5] [--rounds 3] [--delay 0] [--away]
 
@@ -35,6 +36,9 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include <algorithm>
 #include <cstdio>
@@ -86,7 +90,7 @@ int main(int argc, char **argv) {
     FStrorage::videoWaitBox().replaceAllRecords(tasks);
 
     // The list's updates are timed between a receiver connected before the model's and one
-    // connected after it, on each signal the model follows.
+    // connected after it, on each signal the model follows (most only start its timer).
     auto *c = getOrPutController<DownLoadController>();
     QElapsedTimer clock;
     clock.start();
@@ -107,6 +111,31 @@ int main(int argc, char **argv) {
             updateLongest = std::max(updateLongest, spent);
             ++updates;
         });
+    // Progress reaches the rows through the list's own timer: its update is timed from the timer
+    // event (an event filter sees it before the timeout is emitted) to a receiver of the timeout
+    // connected after the list's.
+    struct TimerStart : QObject {
+        std::function<void()> onTimer;
+        bool eventFilter(QObject *, QEvent *e) override {
+            if (e->type() == QEvent::Timer) onTimer();
+            return false;
+        }
+    } timerStart;
+    timerStart.onTimer = [&] {
+        updateStart = clock.nsecsElapsed();
+        cpuStart = threadCpuNs();
+    };
+    QTimer *progressSync = DownLoadScreens::instance()->tasks()->findChild<QTimer *>(QStringLiteral("progressSync"));
+    if (progressSync) {
+        progressSync->installEventFilter(&timerStart);
+        QObject::connect(progressSync, &QTimer::timeout, c, [&] {
+            const qint64 spent = clock.nsecsElapsed() - updateStart;
+            cpuTotal += threadCpuNs() - cpuStart;
+            updateTotal += spent;
+            updateLongest = std::max(updateLongest, spent);
+            ++updates;
+        });
+    }
     QObject::connect(c, &DownLoadController::segmentFinished, c, [&] { ++stored; });
 
     QQmlApplicationEngine engine;
@@ -123,7 +152,7 @@ int main(int argc, char **argv) {
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++frames; }, Qt::DirectConnection);
 
     for (int n = 0; n < running; ++n) c->startTask(tasks[n].m3u8Url);
-    std::printf("download screen %s: %d tasks running, %d waiting, %d ms added per answer (%s)\n", away ? "built, not shown" : "shown",
+    std::printf("download screen %s: %d tasks running, %d waiting, %d ms added per answer (%s)\n", away ? "not shown" : "shown",
                 running, waiting, delayMs, qPrintable(DemoSite::shared().base()));
     std::printf("%-8s %10s %9s %11s %10s %11s %14s %13s %9s %8s\n", "round", "segments/s", "updates", "update ms", "share cpu %",
                 "share wall %", "longest upd ms", "max stall ms", "UI cpu %", "frames");

@@ -5,16 +5,32 @@
 
 // ---------------------------------------------------------------- tasks
 
+DownloadTaskListModel::DownloadTaskListModel(QObject *parent) : QAbstractListModel(parent) {
+    m_progressTimer.setObjectName(QStringLiteral("progressSync"));
+    m_progressTimer.setParent(this);
+    m_progressTimer.setSingleShot(true);
+    m_progressTimer.setInterval(progressInterval);
+    connect(&m_progressTimer, &QTimer::timeout, this, &DownloadTaskListModel::sync);
+}
+
 void DownloadTaskListModel::bind(DownLoadController *controller) {
     if (m_controller == controller) return;
     if (m_controller) disconnect(m_controller, nullptr, this, nullptr);
     m_controller = controller;
-    // Every change the screen redraws on: the queues and the change counter (a segment started
-    // or ended, a state switched).
+    // Every change the screen redraws on: the queues (also re-announced with each stored segment)
+    // and the change counter (a segment started or ended, a state switched).
     for (auto signal : {&DownLoadController::videoLoadSetChanged, &DownLoadController::videoWaitListChanged,
                         &DownLoadController::refreshCountChanged})
-        connect(controller, signal, this, &DownloadTaskListModel::sync);
+        connect(controller, signal, this, &DownloadTaskListModel::scheduleSync);
     sync();
+}
+
+void DownloadTaskListModel::scheduleSync() {
+    // A task added or gone shows at once; anything else (progress, a state, an order) rides on
+    // the next timed update, so a burst of segments costs one update.
+    const qsizetype tasks = m_controller ? m_controller->videoLoadSet().size() + m_controller->videoWaitList().size() : 0;
+    if (tasks != m_rows.size()) sync();
+    else if (!m_progressTimer.isActive()) m_progressTimer.start();
 }
 
 DownloadTaskListModel::Row DownloadTaskListModel::rowOf(const TaskInfo &task) {
@@ -29,6 +45,7 @@ DownloadTaskListModel::Row DownloadTaskListModel::rowOf(const TaskInfo &task) {
 }
 
 void DownloadTaskListModel::sync() {
+    m_progressTimer.stop();
     QList<Row> next;
     if (m_controller) next.reserve(m_controller->videoLoadSet().size() + m_controller->videoWaitList().size());
     if (m_controller)

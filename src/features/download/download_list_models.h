@@ -8,8 +8,12 @@
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QTimer>
 
-// The unfinished tasks: those of videoLoadSet (in set order), then those of videoWaitList.
+// The unfinished tasks: those of videoLoadSet (in set order), then those of videoWaitList. A task
+// added or gone shows at once; progress, states and order (which change with every segment, many
+// times a second on a fast link) are brought in at most every `progressInterval` ms, which keeps
+// the screen's share of the UI thread small while several tasks run.
 class DownloadTaskListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -27,7 +31,9 @@ public:
         bool operator==(const Row &) const = default;
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    static constexpr int progressInterval = 100;
+
+    explicit DownloadTaskListModel(QObject *parent = nullptr);
     // Follows that controller's queues from now on (the rows are brought to them at once).
     void bind(DownLoadController *controller);
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -37,8 +43,10 @@ public:
     const QList<Row> &rows() const { return m_rows; }
     static Row rowOf(const TaskInfo &task);
 
-    // Brings the rows to the controller's queues (connected to its change signals).
+    // Brings the rows to the controller's queues now.
     void sync();
+    // A change signal of the controller: sync now or with the next timed update.
+    void scheduleSync();
 
 Q_SIGNALS:
     void countChanged();
@@ -46,6 +54,8 @@ Q_SIGNALS:
 private:
     QPointer<DownLoadController> m_controller;
     QList<Row> m_rows;
+    // The pending progress update (named "progressSync" for the download bench, which times it).
+    QTimer m_progressTimer;
 };
 
 // The finished downloads: the entries of allLoadMap with a name, sorted by name.
