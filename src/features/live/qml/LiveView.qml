@@ -229,28 +229,35 @@ FocusScope {
                             height: grid.cellHeight
                             focus: GridView.isCurrentItem
                             onActiveFocusChanged: if (activeFocus) grid.currentIndex = index
-                            FButton {
+                            // A plain box rather than FButton: thousands of channels scroll
+                            // by, and a cell without clipping or hover tracking batches with its
+                            // neighbours and costs less to build.
+                            Rectangle {
+                                id: channelButton
                                 objectName: "liveChannel_" + cell.index
                                 x: 4
                                 y: 4
-                                boxWidth: cell.width - 8
-                                boxHeight: cell.height - 8
+                                width: cell.width - 8
+                                height: cell.height - 8
                                 radius: 8
                                 focus: true
-                                backgroundColor: cell.playing ? Theme.primaryContainer : Theme.surfaceVariant
-                                onTapped: LiveScreens.playChannel(cell.name, cell.url)
+                                activeFocusOnTab: true
+                                color: cell.playing ? Theme.primaryContainer : Theme.surfaceVariant
+                                function activate() { LiveScreens.playChannel(cell.name, cell.url) }
                                 Text {
-                                    width: cell.width - 24
-                                    height: cell.height - 8
                                     x: 8
+                                    width: parent.width - 16
+                                    height: parent.height
                                     text: cell.label
                                     color: cell.playing ? Theme.primary : Theme.onSurface
                                     font.bold: cell.playing
+                                    font.pixelSize: 14
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
                                     elide: Text.ElideRight
-                                    font.pixelSize: 14
                                 }
+                                TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds; onTapped: channelButton.activate() }
+                                FocusRing { target: channelButton; ringRadius: 8 }
                             }
                         }
                         FText {
