@@ -2,7 +2,7 @@
 // store and the real player: the "TV" tab's groups and channels, a channel started in the floating
 // player and pressed again, the source picker, hiding every group and showing one again, a local
 // list file added through the file picker, and the source list reordered and pruned, surviving a
-// restart. MIVO_SHOT_DIR=dir saves screenshots.
+// restart, and the "/live" route. MIVO_SHOT_DIR=dir saves screenshots.
 
 #include "support/demo_site.h"
 #include "support/test_env.h"
@@ -274,6 +274,11 @@ TEST_F(LiveView, SourceListReordersDeletesAndAddsALocalFileSurvivingARestart) {
     LiveController::setCurrentSource(live()->liveSourceList().last());
     ASSERT_EQ(live()->loadState(), LoadStateEnum::success);
     EXPECT_EQ(live()->showGroupList().value(0).name, QStringLiteral("本地"));
+    // The "/live" route shows the same page.
+    Router::instance()->push(QStringLiteral("/live"));
+    ASSERT_TRUE(ui::waitShown(window, "liveView"));
+    ASSERT_TRUE(waitUntil([&] { return tabs() == QStringList{"本地"} && text("liveSourceName") == QStringLiteral("list.txt"); }))
+        << tabs().join(',').toStdString();
 }
 
 } // namespace
