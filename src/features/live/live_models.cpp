@@ -2,10 +2,28 @@
 
 #include "core/runtime/controller_registry.h"
 
+// ---- shared ----
+
+LiveListModel::LiveListModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void LiveListModel::bind(const std::function<void(LiveController *)> &follow) {
+    m_controller = getOrPutController<LiveController>();
+    follow(m_controller);
+}
+
+void LiveListModel::reset() {
+    beginResetModel();
+    endResetModel();
+    Q_EMIT countChanged();
+}
+
 // ---- groups ----
 
-LiveGroupListModel::LiveGroupListModel(QObject *parent) : QAbstractListModel(parent) {
-    setController(getOrPutController<LiveController>());
+LiveGroupListModel::LiveGroupListModel(QObject *parent) : LiveListModel(parent) {
+    bind([this](LiveController *c) {
+        connect(c, &LiveController::showGroupListChanged, this, [this] { if (!m_hidden) reset(); });
+        connect(c, &LiveController::hideGroupListChanged, this, [this] { if (m_hidden) reset(); });
+    });
 }
 
 const QList<LiveGroup> *LiveGroupListModel::groups() const {
@@ -13,9 +31,9 @@ const QList<LiveGroup> *LiveGroupListModel::groups() const {
     return m_hidden ? &m_controller->hideGroupList() : &m_controller->showGroupList();
 }
 
-int LiveGroupListModel::rowCount(const QModelIndex &parent) const {
+int LiveGroupListModel::rows() const {
     const auto *list = groups();
-    return parent.isValid() || !list ? 0 : int(list->size());
+    return list ? int(list->size()) : 0;
 }
 
 QVariant LiveGroupListModel::data(const QModelIndex &index, int role) const {
@@ -31,17 +49,6 @@ QVariant LiveGroupListModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> LiveGroupListModel::roleNames() const { return {{NameRole, "name"}, {CountRole, "count"}}; }
 
-void LiveGroupListModel::setController(LiveController *controller) {
-    if (controller == m_controller) return;
-    if (m_controller) disconnect(m_controller, nullptr, this, nullptr);
-    m_controller = controller;
-    if (controller) {
-        connect(controller, &LiveController::showGroupListChanged, this, [this] { if (!m_hidden) reset(); });
-        connect(controller, &LiveController::hideGroupListChanged, this, [this] { if (m_hidden) reset(); });
-    }
-    reset();
-}
-
 void LiveGroupListModel::setHidden(bool hidden) {
     if (hidden == m_hidden) return;
     m_hidden = hidden;
@@ -49,16 +56,10 @@ void LiveGroupListModel::setHidden(bool hidden) {
     Q_EMIT hiddenChanged();
 }
 
-void LiveGroupListModel::reset() {
-    beginResetModel();
-    endResetModel();
-    Q_EMIT countChanged();
-}
-
 // ---- channels ----
 
-LiveChannelModel::LiveChannelModel(QObject *parent) : QAbstractListModel(parent) {
-    setController(getOrPutController<LiveController>());
+LiveChannelModel::LiveChannelModel(QObject *parent) : LiveListModel(parent) {
+    bind([this](LiveController *c) { connect(c, &LiveController::showGroupListChanged, this, &LiveChannelModel::reset); });
 }
 
 const QList<M3U8Entry> *LiveChannelModel::entries() const {
@@ -68,9 +69,9 @@ const QList<M3U8Entry> *LiveChannelModel::entries() const {
     return &groups.at(m_group).entries;
 }
 
-int LiveChannelModel::rowCount(const QModelIndex &parent) const {
+int LiveChannelModel::rows() const {
     const auto *list = entries();
-    return parent.isValid() || !list ? 0 : int(list->size());
+    return list ? int(list->size()) : 0;
 }
 
 QVariant LiveChannelModel::data(const QModelIndex &index, int role) const {
@@ -89,22 +90,6 @@ QHash<int, QByteArray> LiveChannelModel::roleNames() const {
     return {{NameRole, "name"}, {LabelRole, "label"}, {UrlRole, "url"}};
 }
 
-int LiveChannelModel::indexOfUrl(const QString &url) const {
-    const auto *list = entries();
-    if (!list || url.isEmpty()) return -1;
-    for (qsizetype i = 0; i < list->size(); ++i)
-        if (list->at(i).mediaUrl == url) return int(i);
-    return -1;
-}
-
-void LiveChannelModel::setController(LiveController *controller) {
-    if (controller == m_controller) return;
-    if (m_controller) disconnect(m_controller, nullptr, this, nullptr);
-    m_controller = controller;
-    if (controller) connect(controller, &LiveController::showGroupListChanged, this, &LiveChannelModel::reset);
-    reset();
-}
-
 void LiveChannelModel::setGroup(int group) {
     if (group == m_group) return;
     m_group = group;
@@ -112,19 +97,13 @@ void LiveChannelModel::setGroup(int group) {
     Q_EMIT groupChanged();
 }
 
-void LiveChannelModel::reset() {
-    beginResetModel();
-    endResetModel();
-    Q_EMIT countChanged();
-}
-
 // ---- sources ----
 
-LiveSourceListModel::LiveSourceListModel(QObject *parent) : QAbstractListModel(parent) {
-    setController(getOrPutController<LiveController>());
+LiveSourceListModel::LiveSourceListModel(QObject *parent) : LiveListModel(parent) {
+    bind([this](LiveController *c) { connect(c, &LiveController::liveSourceListChanged, this, &LiveSourceListModel::reset); });
     connect(LiveState::instance(), &LiveState::currentSourceChanged, this, [this] {
-        if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1), {CurrentRole});
-        Q_EMIT countChanged();
+        if (rows() > 0) Q_EMIT dataChanged(index(0), index(rows() - 1), {CurrentRole});
+        Q_EMIT countChanged(); // currentIndex follows it
     });
 }
 
@@ -134,12 +113,10 @@ bool LiveSourceListModel::isCurrent(const LiveSource &source, const LiveSource &
     return !source.content.isEmpty() && source.content == current.content;
 }
 
-int LiveSourceListModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() || !m_controller ? 0 : int(m_controller->liveSourceList().size());
-}
+int LiveSourceListModel::rows() const { return m_controller ? int(m_controller->liveSourceList().size()) : 0; }
 
 QVariant LiveSourceListModel::data(const QModelIndex &index, int role) const {
-    if (!m_controller || !index.isValid() || index.row() >= rowCount()) return {};
+    if (!m_controller || !index.isValid() || index.row() >= rows()) return {};
     const LiveSource &s = m_controller->liveSourceList().at(index.row());
     switch (role) {
     case NameRole: return s.name;
@@ -165,20 +142,6 @@ int LiveSourceListModel::currentIndex() const {
 }
 
 void LiveSourceListModel::choose(int row) {
-    if (!m_controller || row < 0 || row >= rowCount()) return;
+    if (!m_controller || row < 0 || row >= rows()) return;
     LiveController::setCurrentSource(m_controller->liveSourceList().at(row));
-}
-
-void LiveSourceListModel::setController(LiveController *controller) {
-    if (controller == m_controller) return;
-    if (m_controller) disconnect(m_controller, nullptr, this, nullptr);
-    m_controller = controller;
-    if (controller) connect(controller, &LiveController::liveSourceListChanged, this, &LiveSourceListModel::reset);
-    reset();
-}
-
-void LiveSourceListModel::reset() {
-    beginResetModel();
-    endResetModel();
-    Q_EMIT countChanged();
 }

@@ -10,10 +10,13 @@
 #include "core/store/f_strorage.h"
 #include "features/live/live_boxes.h"
 #include "features/live/live_controller.h"
+#include "features/live/live_models.h"
 #include "features/setting/setting_box.h"
 #include "features/setting/setting_controller.h"
 
 #include <QFile>
+#include <QTest>
+#include <QThreadPool>
 
 namespace {
 
@@ -235,4 +238,55 @@ TEST_F(LiveControllerTest, AnEntryThatNoLongerReadsIsSetAside) {
     EXPECT_EQ(box.length(), 1);
     EXPECT_EQ(FDatabase::instance().quarantinedCount(), setAsideBefore + 1);
     EXPECT_EQ(toasts(), QStringList{"有 1 个已保存的直播源无法读取，已移入备份"});
+}
+
+// A list too large to parse on the UI thread loads through the worker (the page shows loading
+// meanwhile); a source chosen while it parses wins, and the late result is dropped.
+TEST_F(LiveControllerTest, LargeListsParseOnAWorkerAndTheNewestChoiceWins) {
+    LiveController *c = start();
+    QString big = QStringLiteral("#EXTM3U\n");
+    for (int i = 0; i < 6000; ++i)
+        big += QStringLiteral("#EXTINF:-1 tvg-name=\"频道%1\" group-title=\"组%2\",频道%1\nhttp://127.0.0.1:1/c%1.m3u8\n").arg(i).arg(i % 3);
+    ASSERT_GT(big.size(), 256 * 1024);
+    const LiveSource large{QStringLiteral("大列表"), QString(), big};
+    const LiveSource small{QStringLiteral("小列表"), QString(), QStringLiteral("小,#genre#\n一台,http://127.0.0.1:1/1.m3u8\n")};
+
+    LiveController::setCurrentSource(large);
+    EXPECT_EQ(c->loadState(), LoadStateEnum::loading);
+    QTRY_COMPARE_WITH_TIMEOUT(c->loadState(), LoadStateEnum::success, 10000);
+    ASSERT_EQ(c->showGroupList().size(), 3);
+    EXPECT_EQ(c->showGroupList()[0].entries.size() + c->showGroupList()[1].entries.size() + c->showGroupList()[2].entries.size(), 6000);
+    EXPECT_EQ(c->showGroupList()[1].entries[0].tvgName, QStringLiteral("频道1"));
+
+    // Large, then small at once: the small list shows and stays after the worker is done.
+    LiveController::setCurrentSource(small);
+    LiveController::setCurrentSource(large);
+    LiveController::setCurrentSource(small);
+    // Group names only: a failure must not print six thousand channels.
+    const auto groupNames = [&] {
+        QStringList out;
+        for (const LiveGroup &g : c->showGroupList()) out << g.name;
+        return out.join(u',').toStdString();
+    };
+    ASSERT_EQ(c->loadState(), LoadStateEnum::success);
+    EXPECT_EQ(groupNames(), "小");
+    QThreadPool::globalInstance()->waitForDone();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(); // the worker's result is delivered and dropped
+    EXPECT_EQ(groupNames(), "小");
+}
+
+// The picker marks the source in use: the same address, or for local files (whose address is
+// always "") the same list text, so two local files are never both marked.
+TEST(LiveSourceListModelRule, TheSourceInUse) {
+    const LiveSource net{"a", "http://127.0.0.1:1/a.m3u", ""};
+    const LiveSource otherNet{"b", "http://127.0.0.1:1/b.m3u", ""};
+    const LiveSource local1{"l1.txt", "", "A,http://x\n"};
+    const LiveSource local2{"l2.txt", "", "B,http://y\n"};
+    struct Case {
+        LiveSource row, current;
+        bool marked;
+    } cases[] = {
+        {net, net, true}, {otherNet, net, false}, {local1, local1, true}, {local2, local1, false}, {local1, net, false}, {net, local1, false},
+    };
+    for (const Case &k : cases) EXPECT_EQ(LiveSourceListModel::isCurrent(k.row, k.current), k.marked) << k.row.name.toStdString() << " / " << k.current.name.toStdString();
 }
