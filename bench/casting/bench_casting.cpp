@@ -2,8 +2,9 @@
 //  (a) opening the panel to the renderer's row on screen, and the renderer's SSDP answer (seen on
 //      the wire with a packet socket) to that row (goal: within 1 s of the answer);
 //  (b) Return on the renderer's row to the renderer's first request for the playlist, on the
-//      namespace's local links (goal: under 200 ms).
-// Each round opens a new panel (a new search) and casts a new address.
+//      namespace's local links (goal: under 200 ms), with the time to the renderer's acceptance of
+//      Play (our part); measured while the search runs (spinner drawing) and after it ended.
+// Each round opens a new panel (a new search of 3 s) for a new address and casts it twice.
 // Run under a display: xvfb-run -a build/bench/casting/bench_casting [--rounds N]
 
 #include "common/bench_util.h"
@@ -17,7 +18,9 @@
 #include "app/app_loader.h"
 #include "core/runtime/controller_registry.h"
 #include "core/store/f_strorage.h"
+#include "features/casting/casting_screens.h"
 #include "features/casting/dlna_controller.h"
+#include "features/setting/setting_box.h"
 
 #include <QElapsedTimer>
 #include <QQmlApplicationEngine>
@@ -47,7 +50,8 @@ namespace {
 constexpr const char *kRendererName = "客厅电视";
 constexpr const char *kRendererUdn = "uuid:6d1a0031-7777-4c00-8000-000000000031";
 
-// Notes the time of every SSDP search answer ("HTTP/1.1 200 OK" over UDP) the renderer sends.
+// Notes the time of every SSDP message the renderer sends that tells a control point it is there:
+// an answer to a search ("HTTP/1.1 200 OK") or an announcement ("NOTIFY" with "ssdp:alive").
 class SsdpAnswerWatch {
 public:
     explicit SsdpAnswerWatch(const QElapsedTimer &clock) : m_clock(clock) {
@@ -83,7 +87,8 @@ private:
             const size_t payload = size_t(ip->ihl) * 4 + sizeof(udphdr);
             if (size_t(n) <= payload) continue;
             const QByteArray text(reinterpret_cast<const char *>(buf + payload), int(size_t(n) - payload));
-            if (text.startsWith("HTTP/1.1 200 OK")) m_answers.push_back(m_clock.elapsed());
+            if (text.startsWith("HTTP/1.1 200 OK") || (text.startsWith("NOTIFY") && text.contains("ssdp:alive")))
+                m_answers.push_back(m_clock.elapsed());
         }
     }
     const QElapsedTimer &m_clock;
@@ -159,10 +164,14 @@ int main(int argc, char **argv) {
         return 1;
     }
 
-    std::vector<double> openToRow, answerToRow, selectToRequest;
+    std::vector<double> openToRow, answerToRow;
+    std::vector<double> playWhileSearching, requestWhileSearching, playAfterSearch, requestAfterSearch;
+    // Searches of 3 s, so that each round also casts with the search over.
+    CastingScreens::setSearchTime(std::chrono::milliseconds(3000));
     auto &registry = ControllerRegistry::instance();
     for (int round = 0; round < rounds; ++round) {
-        panelOpener->setProperty("url", server.expect(QStringLiteral("/round%1/index.m3u8").arg(round)));
+        const QString path = QStringLiteral("/round%1/index.m3u8").arg(round);
+        panelOpener->setProperty("url", server.expect(path));
         // (a) the panel opens; frames are checked for the renderer's row as they are swapped.
         const qint64 opened = clock.elapsed();
         qint64 rowShown = -1;
@@ -190,19 +199,43 @@ int main(int argc, char **argv) {
         const qint64 answer = ssdp.firstAfter(opened);
         if (answer >= 0) answerToRow.push_back(double(rowShown - answer));
 
-        // (b) Return on the row: to the renderer's first request for the playlist.
-        rowItem->forceActiveFocus();
-        const qint64 selected = clock.elapsed();
-        ui::key(window, Qt::Key_Return);
-        waitUntil([&] { return server.first() >= 0; }, 20000);
-        if (server.first() < 0) {
-            std::fprintf(stderr, "bench_casting: round %d: the renderer never asked for the playlist\n", round);
+        // (b) Return on the row: to the renderer accepting Play, and to its first request for the
+        // playlist; once while the search runs (the header's spinner keeps the interface drawing
+        // frames) and once after it ended.
+        // (The panel casts the address it was opened with; the server starts listening for it again.)
+        auto castOnce = [&](std::vector<double> &toPlay, std::vector<double> &toRequest) -> bool {
+            server.expect(path);
+            // The row is made again when the list changes: found by the renderer's UDN.
+            const QList<DlnaDevice> &list = registry.find<DLNAController>()->deviceList();
+            for (int i = 0; i < list.size(); ++i)
+                if (list[i].udn == QLatin1String(kRendererUdn)) rowItem = ui::find(window, "dlnaDevice_" + QString::number(i));
+            rowItem->forceActiveFocus();
+            qint64 playAccepted = -1;
+            QMetaObject::Connection done = QObject::connect(
+                registry.find<DLNAController>(), &DLNAController::castFinished, window,
+                [&](const DlnaCastOutcome &o) { if (o.kind == DlnaCastOutcome::Cast) playAccepted = clock.elapsed(); });
+            const qint64 selected = clock.elapsed();
+            ui::key(window, Qt::Key_Return);
+            waitUntil([&] { return server.first() >= 0 && playAccepted >= 0; }, 20000);
+            QObject::disconnect(done);
+            if (server.first() < 0 || playAccepted < 0) return false;
+            toPlay.push_back(double(playAccepted - selected));
+            toRequest.push_back(double(server.first() - selected));
+            std::printf("  select->Play accepted %lld ms, select->playlist request %lld ms\n", playAccepted - selected,
+                        server.first() - selected);
+            return true;
+        };
+        std::printf("round %d: open->row %lld ms, SSDP answer->row %s ms\n", round, rowShown - opened,
+                    answer >= 0 ? qPrintable(QString::number(rowShown - answer)) : "?");
+        if (!castOnce(playWhileSearching, requestWhileSearching)) {
+            std::fprintf(stderr, "bench_casting: round %d: no cast while searching\n", round);
             return 1;
         }
-        selectToRequest.push_back(double(server.first() - selected));
-        std::printf("round %d: open->row %lld ms, SSDP answer->row %s ms, select->playlist request %lld ms\n", round,
-                    rowShown - opened, answer >= 0 ? qPrintable(QString::number(rowShown - answer)) : "?",
-                    server.first() - selected);
+        waitUntil([&] { return !registry.find<DLNAController>()->isSearching(); }, 20000);
+        if (!castOnce(playAfterSearch, requestAfterSearch)) {
+            std::fprintf(stderr, "bench_casting: round %d: no cast after the search\n", round);
+            return 1;
+        }
         std::fflush(stdout);
         ui::key(window, Qt::Key_Escape);
         waitUntil([&] { return !registry.isRegistered<DLNAController>(); });
@@ -214,6 +247,9 @@ int main(int argc, char **argv) {
     };
     report("(a) panel opened -> renderer's row on screen", openToRow);
     report("(a) renderer's SSDP answer -> its row on screen (goal <= 1000 ms)", answerToRow);
-    report("(b) Return on the row -> renderer's first playlist request (goal < 200 ms)", selectToRequest);
+    report("(b) while searching: Return on the row -> the renderer accepted Play", playWhileSearching);
+    report("(b) while searching: Return on the row -> renderer's first playlist request (goal < 200 ms)", requestWhileSearching);
+    report("(b) search over: Return on the row -> the renderer accepted Play", playAfterSearch);
+    report("(b) search over: Return on the row -> renderer's first playlist request (goal < 200 ms)", requestAfterSearch);
     return 0;
 }

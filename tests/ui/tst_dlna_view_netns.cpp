@@ -18,6 +18,7 @@
 #include "features/casting/casting_screens.h"
 #include "features/casting/dlna_controller.h"
 #include "features/home/home_controller.h"
+#include "features/setting/setting_box.h"
 
 #include <QQmlApplicationEngine>
 #include <QTemporaryDir>

@@ -37,13 +37,14 @@ QCoro::Task<DlnaActionResult> dlnaCast(DlnaControlPoint &controlPoint, QString u
         if (!cp) co_return DlnaActionResult{};
         const DlnaActionResult stopped = co_await cp->callAVTransport(udn, name("Stop"), Arguments(), QStringList(), timings.actionTimeout);
         if (stopped.kind == DlnaActionResult::NoAnswer) co_return stopped;
-        // Many TVs drop a new address that arrives while the old one still plays.
+        // Many TVs drop a new address that arrives while the old one still plays: wait until it
+        // has stopped (most say so at once), asking again every stopPoll.
         const QDeadlineTimer deadline(timings.stopWait);
-        while (!deadline.hasExpired()) {
-            co_await delay(timings.stopPoll);
+        for (;;) {
             if (!cp) co_return DlnaActionResult{};
             info = co_await cp->callAVTransport(udn, name("GetTransportInfo"), Arguments(), stateOut, timings.actionTimeout);
-            if (!info.ok() || !isBusy(info)) break;
+            if (!info.ok() || !isBusy(info) || deadline.hasExpired()) break;
+            co_await delay(timings.stopPoll);
         }
     }
     if (!cp) co_return DlnaActionResult{};

@@ -27,6 +27,7 @@ QtObject {
 
     readonly property Component content: Component {
         DLNAView {
+            controller: CastingScreens.controller()
             url: panel.url
             isLive: panel.isLive
             title: panel.title

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Layouts
 import MivoCore
 import Mivo
-import MivoCasting
 
 // The casting panel's content: the title "投屏" with a spinner while the search runs (a radar
 // button that searches again otherwise), then one row per device found: its name and a TV glyph
@@ -13,8 +12,9 @@ FocusScope {
     property string url: ""
     property bool isLive: false
     property string title: ""
-    // Asked once: the first ask makes the controller, which starts a search.
-    readonly property var controller: CastingScreens.controller()
+    // The panel's DLNAController (CastingScreens.controller(), asked once when the panel opens: the
+    // first ask makes it, which starts a search).
+    property var controller
     readonly property bool searching: controller ? controller.isSearching : false
     // The remote's arrows stay inside the panel.
     property bool focusGroup: true
