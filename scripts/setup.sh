@@ -27,6 +27,11 @@ PACKAGES=(
   # proxy benchmark's reference server, desktop-file-validate checks the installed desktop entry,
   # dbus-run-session gives the media-control tests a private session bus)
   libgtest-dev xvfb xauth mpv ffmpeg curl nginx-light desktop-file-utils dbus-daemon
+  # casting: the UPnP control point (GUPnP, its DIDL-Lite writer), and for the tests a real DLNA
+  # renderer with the GStreamer plugins it needs to fetch and play HLS, run inside network
+  # namespaces made with iproute2
+  libgupnp-1.6-dev libgupnp-av-1.0-dev gmediarender iproute2
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
 )
 
 missing=()

@@ -9,6 +9,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class QSocketNotifier;
 
 // A command line after the global options: positional words and --options with their values.
 class CliArgs {
@@ -62,4 +65,6 @@ void ensureHome();
 // await it first, as the app's start-up does.
 QCoro::Task<void> ensureScripts();
 int parseIndex(const QString &text, const QString &what);
+// Catches SIGINT and SIGTERM from now on; the notifier is activated by the first that arrives.
+std::unique_ptr<QSocketNotifier> catchTermination();
 } // namespace cli

@@ -9,9 +9,7 @@
 #include "core/runtime/async.h"
 #include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -26,14 +24,6 @@ QCoro::Task<int> hls(CliArgs &args) {
     co_return 0;
 }
 
-// SIGINT and SIGTERM reach the event loop through a pipe (a signal handler may only write()).
-int g_signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const auto n = ::write(g_signalPipe[1], &byte, 1);
-}
-
 QCoro::Task<int> proxy(CliArgs &args) {
     const QString bind = args.option(QStringLiteral("bind"));
     if (!bind.isEmpty()) {
@@ -41,13 +31,7 @@ QCoro::Task<int> proxy(CliArgs &args) {
         d.proxyBindAddress = bind;
         Deployment::setCurrent(d);
     }
-    if (::pipe(g_signalPipe) != 0) throw CliError(QStringLiteral("cannot create the signal pipe"));
-    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    const std::unique_ptr<QSocketNotifier> terminated = cli::catchTermination();
 
     LocalServe &serve = LocalServe::instance();
     if (!co_await serve.startADFilterLocalServe()) {
@@ -60,7 +44,7 @@ QCoro::Task<int> proxy(CliArgs &args) {
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
 
-    co_await nextSignal(&notifier, &QSocketNotifier::activated);
+    co_await nextSignal(terminated.get(), &QSocketNotifier::activated);
     co_await serve.closeADFilterLocalServe();
     co_return 0;
 }

@@ -3,6 +3,8 @@
 #include "app/qml_plugins.h"
 #include "core/runtime/deployment.h"
 
+#include "support/private_network.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -10,6 +12,10 @@
 
 
 int main(int argc, char **argv) {
+#ifdef MIVO_TEST_PRIVATE_NETWORK
+    // Before anything opens a socket or starts a thread.
+    private_network::enter();
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     QGuiApplication app(argc, argv);

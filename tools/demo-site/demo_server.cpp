@@ -100,7 +100,23 @@ bool DemoServer::listenAlso(const QHostAddress &host, QString *error) {
     return true;
 }
 
+bool DemoServer::logRequestsTo(const QString &path) {
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    m_requestLog = std::move(file);
+    return true;
+}
+
 bool DemoServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
+    if (m_requestLog) {
+        const QUrl url = request.url();
+        QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+        if (url.hasQuery()) target += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+        const QByteArray method =
+            QByteArray(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(request.method()))).toUpper();
+        m_requestLog->write(method + ' ' + target + '\n');
+        m_requestLog->flush();
+    }
     SiteRequest r;
     r.method = QByteArray(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(int(request.method()))).toUpper();
     r.path = request.url().path();

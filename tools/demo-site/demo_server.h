@@ -8,6 +8,7 @@
 #include "vod_catalog.h"
 
 #include <QAbstractHttpServer>
+#include <QFile>
 #include <QHostAddress>
 
 #include <memory>
@@ -22,6 +23,9 @@ public:
     // Also answers on another loopback address at the same port (benchmarks that need many hosts).
     bool listenAlso(const QHostAddress &host, QString *error);
     quint16 port() const { return m_port; }
+    // Appends "METHOD TARGET" (the path and query as sent) to `path` for every request, as it
+    // arrives; tests read it to see what a client fetched. False when the file cannot be opened.
+    bool logRequestsTo(const QString &path);
     QString base() const { return m_base; }
 
     // The routing, without the network: used by the server for every request.
@@ -40,6 +44,7 @@ private:
     SiteReply poster(const QString &file) const;
 
     int m_slowMs;
+    std::unique_ptr<QFile> m_requestLog;
     QString m_base;
     quint16 m_port = 0;
     std::unique_ptr<HlsWorld> m_hls;

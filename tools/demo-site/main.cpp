@@ -1,4 +1,5 @@
-// mivo-demo-site: serves the demo collection site on loopback. Prints exactly one line on stdout
+// mivo-demo-site: serves the demo collection site on loopback (tests that make a network of their
+// own bind it to an address there). Prints exactly one line on stdout
 // when it listens ("listening on http://HOST:PORT") and nothing else there.
 
 #include "demo_server.h"
@@ -19,7 +20,8 @@ int main(int argc, char **argv) {
     QCommandLineOption hostOption("host", "Address to listen on.", "ADDR", "127.0.0.1");
     QCommandLineOption slowOption("slow-ms", "Delay of the slow source in milliseconds.", "N", "3000");
     QCommandLineOption alsoOption("also-on", "Also answer on this loopback address (same port); repeatable.", "ADDR");
-    parser.addOptions({portOption, hostOption, slowOption, alsoOption});
+    QCommandLineOption logOption("request-log", "Append every request's method and target to FILE.", "FILE");
+    parser.addOptions({portOption, hostOption, slowOption, alsoOption, logOption});
     parser.process(app);
 
     bool portOk = false, slowOk = false;
@@ -32,6 +34,10 @@ int main(int argc, char **argv) {
     }
 
     DemoServer server(slowMs);
+    if (parser.isSet(logOption) && !server.logRequestsTo(parser.value(logOption))) {
+        std::fprintf(stderr, "mivo-demo-site: cannot write the request log %s\n", qPrintable(parser.value(logOption)));
+        return 1;
+    }
     QString error;
     if (!server.start(host, quint16(port), &error)) {
         std::fprintf(stderr, "mivo-demo-site: cannot listen on %s:%u: %s\n", qPrintable(host.toString()), port, qPrintable(error));

@@ -1,5 +1,6 @@
 #include "core/proxy/local_serve.h"
 
+#include "core/dlna/dlna_device.h"
 #include "core/hls/parser_m3u8.h"
 #include "core/runtime/deployment.h"
 #include "core/runtime/error_zone.h"
@@ -48,6 +49,12 @@ struct FirstBytesAwaiter {
 };
 
 LocalServeResponse badRequest() { return LocalServeResponse::text(400, "Bad Request"); }
+
+// DLNA renderers (TVs) want to know that a body is a stream they cannot seek in before they play it.
+void addDlnaHeaders(LocalServeResponse &response) {
+    response.headers.append({QByteArray("transferMode.dlna.org"), QByteArray("Streaming")});
+    response.headers.append({QByteArray("contentFeatures.dlna.org"), dlna::contentFeatures()});
+}
 
 // Interfaces by preference: Wi-Fi, then wired, then any other kind; virtual ones last.
 int interfaceRank(const QNetworkInterface &i) {
@@ -167,8 +174,11 @@ QCoro::Task<LocalServeResponse> LocalServe::_adHandleRequest(LocalServeRequest r
     if (upstream.endsWith(QLatin1String(".m3u8"))) {
         const M3u8Result result = co_await ParserM3u8::parserM3u8(upstream, false, client);
         if (result.playlist) {
-            co_return LocalServeResponse::text(200, ParserM3u8::createM3u8Text(*result.playlist, *result.text).toUtf8(),
-                                               "text/plain; charset=utf-8");
+            // HLS's registered type: renderers that check it refuse a playlist sent as text.
+            LocalServeResponse response = LocalServeResponse::text(
+                200, ParserM3u8::createM3u8Text(*result.playlist, *result.text).toUtf8(), "application/vnd.apple.mpegurl");
+            addDlnaHeaders(response);
+            co_return response;
         }
         // Not a media playlist this client can rewrite: passed on unchanged below.
     }
@@ -186,7 +196,8 @@ QCoro::Task<LocalServeResponse> LocalServe::passThrough(QString upstream, std::o
     HttpStreamResult result = co_await Http::share().getStream(upstream, false, options);
     if (!result.stream) co_return badRequest();
 
-    // Upstream statuses and headers are not passed on: a body is answered 200. The answer waits
+    // Upstream statuses and headers are not passed on (but for the content type): a body is
+    // answered 200, as a segment when the upstream names no type. The answer waits
     // for the first bytes, so an empty or failed body still gets "Bad Request".
     QNetworkReply *reply = result.stream->reply.get();
     co_await FirstBytesAwaiter{reply};
@@ -194,6 +205,9 @@ QCoro::Task<LocalServeResponse> LocalServe::passThrough(QString upstream, std::o
 
     LocalServeResponse response;
     response.status = 200;
+    response.contentType = reply->rawHeader("Content-Type").trimmed();
+    if (response.contentType.isEmpty()) response.contentType = "video/mp2t";
+    addDlnaHeaders(response);
     response.body = reply->readAll();
     if (reply->isFinished()) {
         if (response.body.isEmpty()) co_return badRequest();

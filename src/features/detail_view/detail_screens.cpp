@@ -35,5 +35,3 @@ void DetailScreens::pictureInPicture(VideoDetailController *controller) {
     if (!controller->isPlay()) controller->play();
     getOrPutController<FPiPController>()->open(controller->playerAdapter(), controller->displayTitle());
 }
-
-void DetailScreens::cast(QObject *) { Toast::showTopToast(QStringLiteral("投屏暂不可用")); }

@@ -26,8 +26,6 @@ public:
     // The picture-in-picture button: the video (started if it was not) goes to the small window
     // under the title the player shows.
     Q_INVOKABLE void pictureInPicture(VideoDetailController *controller);
-    // The cast button: casting arrives with the DLNA screens; until then it says so.
-    Q_INVOKABLE void cast(QObject *controller);
 
 private:
     DetailScreens() = default;

@@ -2,7 +2,6 @@
 
 #include "core/runtime/async.h"
 #include "core/runtime/controller_registry.h"
-#include "core/runtime/toast.h"
 #include "features/home/home_controller.h"
 
 FloatVideoState::FloatVideoState(QObject *parent) : QObject(parent), m_adapter(new StreamPlayerAdapter(this)) {}
@@ -38,9 +37,4 @@ void FloatVideoState::toggleFullscreen() { spawn(m_adapter->toggleFullscreen());
 void FloatVideoState::close() {
     auto &registry = ControllerRegistry::instance();
     if (registry.isRegistered<HomeController>()) registry.find<HomeController>()->closeFloatVideo();
-}
-
-void FloatVideoState::cast() {
-    // Casting arrives with the DLNA screens; until then the button says so.
-    Toast::showTopToast(QStringLiteral("投屏暂不可用"));
 }

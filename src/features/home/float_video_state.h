@@ -38,8 +38,6 @@ public:
     Q_INVOKABLE void toggleFullscreen();
     // The close button: clears the shell's floating video, which removes this player.
     Q_INVOKABLE void close();
-    // The cast button (live channels only).
-    Q_INVOKABLE void cast();
 
 Q_SIGNALS:
     void modelChanged();

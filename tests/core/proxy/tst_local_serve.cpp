@@ -38,6 +38,8 @@ struct Fetched {
     QByteArray contentType;
     QByteArray contentLength;
     QByteArray body;
+    QByteArray transferMode;    // transferMode.dlna.org
+    QByteArray contentFeatures; // contentFeatures.dlna.org
 };
 
 QNetworkAccessManager &nam() {
@@ -55,7 +57,8 @@ QNetworkReply *send(const QString &url, const QByteArray &method = "GET") {
 Fetched finish(QNetworkReply *reply) {
     EXPECT_TRUE(waitUntil([&] { return reply->isFinished(); }, 20000)) << reply->url().toString().toStdString();
     Fetched f{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Type"),
-              reply->rawHeader("Content-Length"), reply->readAll()};
+              reply->rawHeader("Content-Length"), reply->readAll(), reply->rawHeader("transferMode.dlna.org"),
+              reply->rawHeader("contentFeatures.dlna.org")};
     reply->deleteLater();
     return f;
 }
@@ -259,25 +262,27 @@ TEST_F(LocalServeTest, Requests) {
         QString url;
         int status;
         QByteArray body;
-        QByteArray contentType;
+        QByteArray contentType; // "upstream": the upstream's own type, "video/mp2t" when it names none
     };
-    const QByteArray text = "text/plain; charset=utf-8";
+    // Rewritten playlists go out as HLS's registered type; what passes through keeps its type.
+    const QByteArray text = "application/vnd.apple.mpegurl";
+    const QByteArray upstream = "upstream";
     const Case cases[] = {
         {"player form: marker + encoded playlist", root + "mivoVideoApp" + encoded(ads), 200, rewritten(ads).toUtf8(), text},
         {"caster form: the address as it stands", root + ads, 200, rewritten(ads).toUtf8(), text},
         {"marker anywhere", root + ads.left(10) + "mivoVideoApp" + ads.mid(10), 200, rewritten(ads).toUtf8(), text},
         {"master with one variant", root + programUrl("master1"), 200, rewritten(programUrl("master1")).toUtf8(), text},
         {"no segments: still a playlist", root + programUrl("nosegments"), 200, noSegments + "\n#EXT-X-ENDLIST", text},
-        {".m3u8?query passes through", root + "mivoVideoApp" + encoded(query), 200, queryText, {}},
-        {"unreadable playlists pass through", root + programUrl("broken"), 200, brokenText, {}},
-        {"two variants pass through", root + programUrl("master2"), 200, master2Text, {}},
-        {"a segment", root + "mivoVideoApp" + site->url("/hls/media/seg000.ts"), 200, clip, {}},
-        {"upstream 203 with a body", root + site->url("/test/status/203"), 200, "status 203", {}},
+        {".m3u8?query passes through", root + "mivoVideoApp" + encoded(query), 200, queryText, upstream},
+        {"unreadable playlists pass through", root + programUrl("broken"), 200, brokenText, upstream},
+        {"two variants pass through", root + programUrl("master2"), 200, master2Text, upstream},
+        {"a segment", root + "mivoVideoApp" + site->url("/hls/media/seg000.ts"), 200, clip, upstream},
+        {"upstream 203 with a body", root + site->url("/test/status/203"), 200, "status 203", upstream},
         {"upstream 404", root + site->url("/test/status/404"), 400, "Bad Request", "text/plain"},
         {"upstream 500", root + site->url("/test/status/500"), 400, "Bad Request", "text/plain"},
         {"missing playlist", root + site->url("/hls/missing/demo/index.m3u8"), 400, "Bad Request", "text/plain"},
         {"upstream without body", root + site->url("/test/empty"), 400, "Bad Request", "text/plain"},
-        {"a redirect is followed", root + site->url("/test/redirect?to=/test/status/203"), 200, "status 203", {}},
+        {"a redirect is followed", root + site->url("/test/redirect?to=/test/status/203"), 200, "status 203", upstream},
         {"file: upstream refused", root + "file:///etc/hostname", 400, "Bad Request", "text/plain"},
         {"file: upstream refused, encoded", root + "mivoVideoApp" + encoded("file:///etc/hostname"), 400, "Bad Request",
          "text/plain"},
@@ -293,7 +298,27 @@ TEST_F(LocalServeTest, Requests) {
         const Fetched f = fetch(c.url);
         EXPECT_EQ(f.status, c.status);
         EXPECT_EQ(f.body, c.body);
-        EXPECT_EQ(f.contentType, c.contentType);
+        QByteArray type = c.contentType;
+        if (type == upstream) {
+            // The address after the root, as the proxy fetches it.
+            QString direct = QUrl::fromPercentEncoding(c.url.mid(root.size()).toLatin1());
+            type = fetch(direct.remove(QStringLiteral("mivoVideoApp"))).contentType;
+            if (type.isEmpty()) type = "video/mp2t";
+        }
+        EXPECT_EQ(f.contentType, type);
+        // Renderers are told that what they get is a stream (errors are not media).
+        EXPECT_EQ(f.transferMode, c.status == 200 ? QByteArray("Streaming") : QByteArray());
+        EXPECT_EQ(f.contentFeatures,
+                  c.status == 200 ? QByteArray("DLNA.ORG_OP=00;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000")
+                                  : QByteArray());
+        // HEAD is answered like GET, without the body (renderers ask before they fetch).
+        const Fetched head = fetch(c.url, "HEAD");
+        EXPECT_EQ(head.status, f.status);
+        EXPECT_TRUE(head.body.isEmpty());
+        EXPECT_EQ(head.contentType, f.contentType);
+        EXPECT_EQ(head.transferMode, f.transferMode);
+        EXPECT_EQ(head.contentFeatures, f.contentFeatures);
+        if (!head.contentLength.isEmpty()) EXPECT_EQ(head.contentLength.toLongLong(), f.body.size());
     }
 }
 

@@ -5,6 +5,7 @@ import MivoPlayer
 import Mivo
 import MivoVideoDetail
 import MivoDetailView
+import MivoCasting
 
 // The page of one video: the load state of its detail, then the portrait layout (video area on
 // top, play bar, tools, information) or, on wide windows and TVs, the landscape layout (small
@@ -46,7 +47,12 @@ FocusScope {
         panelOpener = Window.activeFocusItem
         Toast.showCommonPresent(timeSectionPanel, { tag: "timeSections", heightScale: 0.618, useSystem: false, onDismiss: restoreFocus })
     }
-    function showCast() { DetailScreens.cast(controller) }
+    // The cast panel gets the episode's address as it stands in the play list (a script source's
+    // address is not resolved first).
+    function showCast() {
+        if (episodes.length <= playIndex) return
+        DLNAPanel.show(episodes[playIndex].url, false, ((detail.vod_name || "") + " " + episodeTitle).trim(), Window.activeFocusItem)
+    }
     Component {
         id: episodePanel
         VideoListView { controller: root.controller; isInPlayControllView: root.panelsInPlayer; panelTag: "episodes" }

@@ -3,6 +3,7 @@ import MivoCore
 import MivoPlayer
 import Mivo
 import MivoHome
+import MivoCasting
 
 // The floating mini player over the screens: a movable card with the video and a row of buttons
 // (close, cast for live channels, play/pause, fullscreen). Made for one model; the shell makes a new
@@ -75,7 +76,8 @@ FMovableView {
                         icon: "cast"
                         iconSize: 34
                         iconColor: Theme.onSecondaryContainer
-                        onTapped: state.cast()
+                        // A live channel goes to the renderer as it is (never through the proxy).
+                        onTapped: DLNAPanel.show(root.model.url, true, state.title, this)
                     }
                     IconButton {
                         objectName: "floatPlayButton"

@@ -1,0 +1,71 @@
+#include "core/dlna/dlna_device.h"
+
+#include <QUrl>
+
+#include <libgupnp-av/gupnp-av.h>
+#include <libxml/tree.h>
+
+bool isCastableDevice(const QString &baseUrl, const QString &deviceType) {
+    const QString text = (baseUrl + QStringLiteral("\r\n") + deviceType).toLower();
+    return text.contains(QLatin1String("mediarenderer")) || text.contains(QLatin1String("avtransport")) ||
+           text.contains(QLatin1String("mediaserver"));
+}
+
+bool DlnaDevice::castable() const { return isCastableDevice(baseUrl, deviceType); }
+
+Json DlnaDevice::toJson() const {
+    Json j = Json::object();
+    j["name"] = json::str(friendlyName);
+    j["type"] = json::str(deviceType);
+    j["udn"] = json::str(udn);
+    j["url"] = json::str(descriptionUrl);
+    j["castable"] = castable();
+    return j;
+}
+
+namespace dlna {
+
+QByteArray contentFeatures() {
+    // OP=00: no byte or time seeking offered; CI=0: not transcoded; FLAGS: streaming and
+    // background transfer, connection stalling allowed, DLNA 1.5.
+    return "DLNA.ORG_OP=00;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000";
+}
+
+QString mimeTypeForUri(const QString &uri) {
+    const QString path = QUrl(uri).path().toLower();
+    if (path.endsWith(QLatin1String(".m3u8")) || path.endsWith(QLatin1String(".m3u")))
+        return QStringLiteral("application/vnd.apple.mpegurl");
+    if (path.endsWith(QLatin1String(".ts"))) return QStringLiteral("video/mp2t");
+    if (path.endsWith(QLatin1String(".mp4")) || path.endsWith(QLatin1String(".m4v"))) return QStringLiteral("video/mp4");
+    return QStringLiteral("*");
+}
+
+QString protocolInfo(const QString &uri) {
+    return QStringLiteral("http-get:*:") + mimeTypeForUri(uri) + u':' + QString::fromLatin1(contentFeatures());
+}
+
+QString didlLiteMetadata(const QString &uri, const QString &title) {
+    GUPnPDIDLLiteWriter *writer = gupnp_didl_lite_writer_new(nullptr);
+    GUPnPDIDLLiteItem *item = gupnp_didl_lite_writer_add_item(writer);
+    auto *object = GUPNP_DIDL_LITE_OBJECT(item);
+    gupnp_didl_lite_object_set_id(object, "0");
+    gupnp_didl_lite_object_set_parent_id(object, "-1");
+    gupnp_didl_lite_object_set_restricted(object, TRUE);
+    gupnp_didl_lite_object_set_title(object, title.toUtf8().constData());
+    gupnp_didl_lite_object_set_upnp_class(object, "object.item.videoItem");
+    GUPnPDIDLLiteResource *res = gupnp_didl_lite_object_add_resource(object);
+    gupnp_didl_lite_resource_set_uri(res, uri.toUtf8().constData());
+    // gupnp-av writes protocolInfo's DLNA fields only for a known DLNA profile, and HLS has none:
+    // the attribute is set on the element directly (libxml escapes it).
+    xmlSetProp(gupnp_didl_lite_resource_get_xml_node(res), reinterpret_cast<const xmlChar *>("protocolInfo"),
+               reinterpret_cast<const xmlChar *>(protocolInfo(uri).toUtf8().constData()));
+    char *text = gupnp_didl_lite_writer_get_string(writer);
+    const QString result = QString::fromUtf8(text);
+    g_free(text);
+    g_object_unref(res);
+    g_object_unref(item);
+    g_object_unref(writer);
+    return result;
+}
+
+} // namespace dlna
