@@ -1,0 +1,149 @@
+// The web page view with the real Qt WebEngine against the demo site: the engine is not in the
+// process until the screen first opens (from the settings page's IPv6 item, with the keys), the
+// two scroll buttons move the page (window.scrollY read back: 100, then 0, then 0), and the page
+// itself takes the remote's keys after Return and gives them back on Escape.
+// MIVO_SHOT_DIR=dir saves a screenshot of the demo page.
+
+#include "support/demo_site.h"
+#include "support/test_env.h"
+#include "support/ui_support.h"
+
+#include "app/app_loader.h"
+#include "core/runtime/controller_registry.h"
+#include "core/runtime/router.h"
+#include "core/store/f_strorage.h"
+#include "features/setting/setting_box.h"
+#include "features/setting_view/mivo_web_view_controller.h"
+
+#include <QFile>
+#include <QJSValue>
+#include <QQmlApplicationEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+bool engineLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+class WebView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DemoSite::shared().useAsDeployment();
+        env = std::make_unique<TestEnv>();
+        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        engine = std::make_unique<QQmlApplicationEngine>();
+        window = AppLoader::load(*engine);
+        ASSERT_NE(window, nullptr);
+        window->resize(ui::windowSize());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(ui::waitShown(window, "classMainView"));
+    }
+    void TearDown() override {
+        engine.reset();
+        Router::instance()->clear();
+        env.reset();
+    }
+    QString focus() { return ui::focusName(window); }
+    QQuickItem *web() { return ui::find(window, "webEngineView"); }
+    // The page has loaded and shows its title.
+    bool loaded(const QString &title) {
+        return waitUntil([&] { return web() && !web()->property("loading").toBool() && web()->property("title").toString() == title; }, 30000);
+    }
+    // Runs `script` in the page and returns its result as text.
+    QString evaluate(const QString &script) {
+        auto *probe = new QObject(engine.get());
+        QQmlEngine::setObjectOwnership(probe, QQmlEngine::CppOwnership);
+        const QJSValue make = engine->evaluate(QStringLiteral("(function (target) { return function (v) { target.objectName = 'v:' + String(v) } })"));
+        const QJSValue callback = make.call({engine->newQObject(probe)});
+        QMetaObject::invokeMethod(web(), "runJavaScript", Q_ARG(QString, script), Q_ARG(QJSValue, callback));
+        waitUntil([&] { return !probe->objectName().isEmpty(); }, 10000);
+        const QString out = probe->objectName().mid(2);
+        delete probe;
+        return out;
+    }
+    // window.scrollY once it settles at `expected` (scrolling is applied by the page's own loop).
+    bool scrolledTo(const QString &expected) {
+        QString last;
+        const bool ok = waitUntil([&] { return (last = evaluate("window.scrollY")) == expected; }, 10000);
+        if (!ok) ADD_FAILURE() << "scrollY " << last.toStdString() << ", expected " << expected.toStdString();
+        return ok;
+    }
+
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+};
+
+TEST_F(WebView, EngineLoadsWhenTheIpv6PageFirstOpens) {
+    EXPECT_FALSE(engineLoaded()) << "the client started without the web engine";
+    // The settings tab, then its IPv6 item, with the keys.
+    ui::find(window, "tab_设置")->forceActiveFocus();
+    ui::key(window, Qt::Key_Return);
+    ASSERT_TRUE(ui::waitShown(window, "settingView"));
+    ui::key(window, Qt::Key_Up);
+    for (int i = 0; i < 12 && focus() != "settingItem_ipv6"; ++i) ui::key(window, Qt::Key_Up);
+    ASSERT_EQ(focus(), "settingItem_ipv6");
+    EXPECT_FALSE(engineLoaded());
+    ui::key(window, Qt::Key_Return);
+    ASSERT_TRUE(ui::waitShown(window, "mivoWebView"));
+    EXPECT_EQ(Router::instance()->currentRoute(), "/mivo-web-view");
+    ASSERT_TRUE(loaded("IPv6 连接测试"));
+    EXPECT_TRUE(engineLoaded());
+    EXPECT_EQ(ui::find(window, "webTitle")->property("text").toString(), "IPv6 连接测试");
+    EXPECT_EQ(evaluate("document.body.innerText.includes('演示站的 IPv6 测试页')"), "true");
+    // Escape on the page (not entered) leaves the screen.
+    ASSERT_TRUE(waitUntil([&] { return focus() == "webPage"; })) << focus().toStdString();
+    ui::key(window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([] { return Router::instance()->currentRoute() == QLatin1String("/home"); }));
+}
+
+TEST_F(WebView, ScrollButtonsAndThePageWorkWithTheKeys) {
+    Router::instance()->push(QStringLiteral("/mivo-web-view"), {{"url", DemoSite::shared().url("/long")}});
+    ASSERT_TRUE(ui::waitShown(window, "mivoWebView"));
+    ASSERT_TRUE(loaded("长页面"));
+    auto *controller = ControllerRegistry::instance().find<MivoWebViewController>();
+    ASSERT_TRUE(controller);
+    QSignalSpy scripts(controller, &MivoWebViewController::runScript);
+    ASSERT_TRUE(waitUntil([&] { return focus() == "webPage"; })) << focus().toStdString();
+    ui::shotIfAsked(window, "web_view_demo_page", 800);
+
+    // Up to the title bar, then to the downward arrow.
+    ui::key(window, Qt::Key_Up);
+    for (int i = 0; i < 4 && focus() != "webScrollDown"; ++i) ui::key(window, focus() == "webScrollUp" ? Qt::Key_Left : Qt::Key_Right);
+    ASSERT_EQ(focus(), "webScrollDown");
+    ui::key(window, Qt::Key_Return);
+    EXPECT_EQ(controller->offset(), 100.0);
+    EXPECT_TRUE(scrolledTo("100"));
+    ui::key(window, Qt::Key_Right);
+    ASSERT_EQ(focus(), "webScrollUp");
+    ui::key(window, Qt::Key_Return);
+    EXPECT_TRUE(scrolledTo("0"));
+    ui::key(window, Qt::Key_Return);
+    EXPECT_EQ(controller->offset(), 0.0);
+    EXPECT_TRUE(scrolledTo("0"));
+    QStringList sent;
+    for (const QList<QVariant> &args : scripts) sent << args.first().toString();
+    EXPECT_EQ(sent, (QStringList{"window.scrollTo(0, 100.0)", "window.scrollTo(0, 0.0)", "window.scrollTo(0, 0.0)"}));
+
+    // Down to the page; Return hands it the keys: the arrows scroll the page itself.
+    ui::key(window, Qt::Key_Down);
+    ASSERT_EQ(focus(), "webPage");
+    ui::key(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return web()->hasActiveFocus(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        QTest::keyClick(window, Qt::Key_Down);
+        return evaluate("window.scrollY").toDouble() > 0;
+    }));
+    // Escape takes the keys back to the client without leaving the screen.
+    ASSERT_TRUE(waitUntil([&] {
+        if (focus() == "webPage") return true;
+        QTest::keyClick(window, Qt::Key_Escape);
+        return focus() == "webPage";
+    })) << focus().toStdString();
+    EXPECT_EQ(Router::instance()->currentRoute(), "/mivo-web-view");
+}
+
+} // namespace
