@@ -84,7 +84,8 @@ TEST_F(WebView, EngineLoadsWhenTheIpv6PageFirstOpens) {
     ui::key(window, Qt::Key_Return);
     ASSERT_TRUE(ui::waitShown(window, "settingView"));
     ui::key(window, Qt::Key_Up);
-    for (int i = 0; i < 12 && focus() != "settingItem_ipv6"; ++i) ui::key(window, Qt::Key_Up);
+    for (int key : {Qt::Key_Up, Qt::Key_Down})
+        for (int i = 0; i < 12 && focus() != "settingItem_ipv6"; ++i) ui::key(window, key);
     ASSERT_EQ(focus(), "settingItem_ipv6");
     EXPECT_FALSE(engineLoaded());
     ui::key(window, Qt::Key_Return);
@@ -138,12 +139,12 @@ TEST_F(WebView, ScrollButtonsAndThePageWorkWithTheKeys) {
         return evaluate("window.scrollY").toDouble() > 0;
     }));
     // Escape takes the keys back to the client without leaving the screen.
-    ASSERT_TRUE(waitUntil([&] {
-        if (focus() == "webPage") return true;
-        QTest::keyClick(window, Qt::Key_Escape);
-        return focus() == "webPage";
-    })) << focus().toStdString();
+    ui::key(window, Qt::Key_Escape);
+    EXPECT_EQ(focus(), "webPage");
     EXPECT_EQ(Router::instance()->currentRoute(), "/mivo-web-view");
+    // The arrows are the client's again: up to the title bar.
+    ui::key(window, Qt::Key_Up);
+    EXPECT_TRUE(focus() == "webScrollDown" || focus() == "webScrollUp" || focus() == "webBack") << focus().toStdString();
 }
 
 } // namespace

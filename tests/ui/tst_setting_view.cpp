@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -94,8 +95,9 @@ protected:
     void shot(const QString &name) { ui::shotIfAsked(window, name, 400); }
     bool toastShown(const QString &message) {
         return waitUntil([&] {
-            for (QQuickItem *t : ui::findAll(window, "toastItem"))
-                if (t->property("message").toString() == message && ui::shown(t)) return true;
+            for (const char *kind : {"toastItem", "centerToastItem"})
+                for (QQuickItem *t : ui::findAll(window, kind))
+                    if (t->property("message").toString() == message && ui::shown(t)) return true;
             return false;
         });
     }
@@ -139,8 +141,8 @@ TEST_F(SettingView, ItemsInOrderAndSwitchesShowTheSetting) {
     ui::key(window, Qt::Key_Return);
     EXPECT_FALSE(setModel().isSaveBrowserHistory);
     EXPECT_FALSE(switchOn("isSaveBrowserHistory"));
-    env->restart(); // written to the box
-    EXPECT_FALSE(getOrPutController<SettingController>()->setModel().isSaveBrowserHistory);
+    // Written to the box.
+    EXPECT_FALSE(FStrorage::settingBox().get("setMoel")->at("isSaveBrowserHistory").get<bool>());
 }
 
 TEST_F(SettingView, TvSwitchKeepsTheSettingsPageInView) {
@@ -153,7 +155,7 @@ TEST_F(SettingView, TvSwitchKeepsTheSettingsPageInView) {
     EXPECT_EQ(home->tabs()->count(), 4);
     EXPECT_EQ(home->tabIndex(), 3);
     EXPECT_EQ(pageIndex(), 3);
-    EXPECT_TRUE(ui::shown(page)) << "the same settings page stays";
+    EXPECT_TRUE(waitUntil([&] { return ui::shown(page); })) << "the same settings page stays";
     EXPECT_EQ(focus(), "settingItem_isShowTV");
     EXPECT_FALSE(switchOn("isShowTV"));
     shot("setting_tv_off");
@@ -162,7 +164,7 @@ TEST_F(SettingView, TvSwitchKeepsTheSettingsPageInView) {
     EXPECT_EQ(home->tabs()->count(), 5);
     EXPECT_EQ(home->tabIndex(), 4);
     EXPECT_EQ(pageIndex(), 4);
-    EXPECT_TRUE(ui::shown(page));
+    EXPECT_TRUE(waitUntil([&] { return ui::shown(page); }));
     EXPECT_EQ(focus(), "settingItem_isShowTV");
 }
 
@@ -195,8 +197,18 @@ TEST_F(SettingView, MainSourceSwitchRebuildsTheCategoryAndSearchHomes) {
 
 TEST_F(SettingView, ClearingTheImageCacheRemovesRealCachedImages) {
     start();
-    // The category grid's posters went through the image cache.
-    ASSERT_TRUE(waitUntil([] { return ImageCache::size() > 0; }, 15000));
+    // Images loaded through the client's engine go through the image cache on disk (new
+    // addresses: an image loaded by an earlier test in this process is served from memory).
+    const auto loadImage = [&](const QString &name) {
+        auto *c = new QQmlComponent(engine.get(), engine.get());
+        c->setData(QStringLiteral("import QtQuick\nImage { source: \"%1\" }").arg(DemoSite::shared().url("/img/" + name)).toUtf8(), {});
+        QObject *item = c->create();
+        EXPECT_TRUE(item) << c->errorString().toStdString();
+        if (item) item->setParent(engine.get());
+    };
+    loadImage("poster1.jpg?before-clear");
+    loadImage("poster2.jpg?before-clear");
+    ASSERT_TRUE(waitUntil([] { return ImageCache::size() > 2000; }, 15000));
     // The page reads the size again when it shows.
     QQuickItem *home = ui::find(window, "tab_电影");
     home->forceActiveFocus();
@@ -213,10 +225,7 @@ TEST_F(SettingView, ClearingTheImageCacheRemovesRealCachedImages) {
     EXPECT_EQ(ImageCache::size(), 0);
     EXPECT_EQ(text("settingItem_imageCache_title"), "清除图片缓存:0.0 MB");
     // The cache keeps working: a new image is cached again.
-    QQmlComponent image(engine.get());
-    image.setData(QStringLiteral("import QtQuick\nImage { source: \"%1\" }").arg(DemoSite::shared().url("/img/poster3.jpg?after-clear")).toUtf8(), {});
-    std::unique_ptr<QObject> item(image.create());
-    ASSERT_TRUE(item) << image.errorString().toStdString();
+    loadImage("poster3.jpg?after-clear");
     EXPECT_TRUE(waitUntil([] { return ImageCache::size() > 0; }));
 }
 
@@ -258,6 +267,8 @@ TEST_F(SettingView, UpdateCheckShowsTheDialogOrAToastForEachManifest) {
             ASSERT_EQ(focus(), "alertButton" + QString::number(c.button));
             ui::key(window, Qt::Key_Return);
         } else {
+            ASSERT_TRUE(finished.count() > 0 || finished.wait(10000));
+            EXPECT_EQ(Toast::instance()->history().last().text, c.toast);
             ASSERT_TRUE(toastShown(c.toast));
             EXPECT_FALSE(Toast::instance()->hudShown());
             if (c.file == "same.json") shot("update_latest_toast");

@@ -71,9 +71,11 @@ FocusScope {
     }
 
 
+    // The field is the focus within this screen; the screen itself gets the keys when it is the
+    // current page or the pushed screen (built as a background tab it must not take them).
     Component.onCompleted: {
         field.text = controller.searchWord
-        field.forceActiveFocus()
+        field.focus = true
     }
     Connections {
         target: root.controller

@@ -69,8 +69,7 @@ FocusScope {
             }
         }
 
-        // The page: focusable as a whole; Return gives it the keys, Escape takes them back (the
-        // engine hands the keys it does not use to this item).
+        // The page: focusable as a whole; Return gives it the keys, Escape takes them back.
         FocusScope {
             id: page
             objectName: "webPage"
@@ -78,10 +77,12 @@ FocusScope {
             Layout.fillHeight: true
             activeFocusOnTab: true
             function activate() { web.forceActiveFocus() }
-            Keys.onPressed: event => {
-                if ((event.key === Qt.Key_Escape || event.key === Qt.Key_Back) && web.activeFocus) {
+            WebPageKeys {
+                page: web
+                // The scope would hand the focus straight back to the view that had it.
+                onReleased: {
+                    web.focus = false
                     page.forceActiveFocus()
-                    event.accepted = true
                 }
             }
             WebEngineView {
