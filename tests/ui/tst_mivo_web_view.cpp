@@ -1,7 +1,8 @@
 // The web page view with the real Qt WebEngine against the demo site: the engine is not in the
 // process until the screen first opens (from the settings page's IPv6 item, with the keys), the
 // two scroll buttons move the page (window.scrollY read back: 100, then 0, then 0), and the page
-// itself takes the remote's keys after Return and gives them back on Escape.
+// itself takes the remote's keys after Return and gives them back on Escape; a video keeps
+// rendering through libmpv in the same scene graph while the engine is loaded and a page shows.
 // MIVO_SHOT_DIR=dir saves a screenshot of the demo page.
 
 #include "support/demo_site.h"
@@ -9,10 +10,14 @@
 #include "support/ui_support.h"
 
 #include "app/app_loader.h"
+#include "core/player/mpv_engine.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/router.h"
 #include "core/store/f_strorage.h"
+#include "features/home/float_video_state.h"
+#include "features/home/home_controller.h"
 #include "features/setting/setting_box.h"
+#include "player/player_adapter.h"
 #include "features/setting_view/mivo_web_view_controller.h"
 
 #include <QFile>
@@ -31,6 +36,7 @@ bool engineLoaded() {
 class WebView : public ::testing::Test {
 protected:
     void SetUp() override {
+        MpvEngine::setOutputs("libmpv", "null");
         DemoSite::shared().useAsDeployment();
         env = std::make_unique<TestEnv>();
         FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
@@ -145,6 +151,38 @@ TEST_F(WebView, ScrollButtonsAndThePageWorkWithTheKeys) {
     // The arrows are the client's again: up to the title bar.
     ui::key(window, Qt::Key_Up);
     EXPECT_TRUE(focus() == "webScrollDown" || focus() == "webScrollUp" || focus() == "webBack") << focus().toStdString();
+}
+
+TEST_F(WebView, VideoKeepsRenderingBesideTheEngine) {
+    // The engine loaded first, then a video in the floating player (libmpv into the scene graph).
+    Router::instance()->push(QStringLiteral("/mivo-web-view"), {{"url", DemoSite::shared().url("/long")}});
+    ASSERT_TRUE(loaded("长页面"));
+    Router::instance()->pop();
+    ASSERT_TRUE(waitUntil([&] { return !ui::find(window, "mivoWebView"); }));
+    getOrPutController<HomeController>()->startFloatVideo("演示 第1集", DemoSite::shared().url("/hls/plain/float/index.m3u8"), "", false);
+    FloatVideoState *state = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *view = ui::find(window, "floatVideoView");
+        state = view && ui::shown(view) ? view->property("floatState").value<FloatVideoState *>() : nullptr;
+        return state != nullptr;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return state->adapter()->playing(); }, 10000));
+    QQuickItem *video = ui::findIn(ui::find(window, "floatVideo"), "mpvVideo");
+    ASSERT_NE(video, nullptr);
+    const auto frames = [&] { return video->property("framesRendered").toInt(); };
+    ASSERT_TRUE(waitUntil([&] { return frames() > 3; }, 10000));
+    const int before = frames();
+    EXPECT_TRUE(waitUntil([&] { return frames() > before + 5; }, 10000)) << "frames keep coming";
+
+    // A page opened while the video plays, then the video again.
+    Router::instance()->push(QStringLiteral("/mivo-web-view"), {{"url", DemoSite::shared().url("/ipv6")}});
+    ASSERT_TRUE(loaded("IPv6 连接测试"));
+    EXPECT_EQ(evaluate("document.title"), "IPv6 连接测试");
+    Router::instance()->pop();
+    ASSERT_TRUE(waitUntil([&] { return !ui::find(window, "mivoWebView"); }));
+    const int after = frames();
+    EXPECT_TRUE(waitUntil([&] { return frames() > after + 5; }, 10000)) << "the video renders after the page";
+    EXPECT_TRUE(state->adapter()->playing());
 }
 
 } // namespace

@@ -18,7 +18,7 @@ Rectangle {
         radius: width / 2
         anchors.verticalCenter: parent.verticalCenter
         x: root.checked ? root.width - width - 4 : 7
-        color: root.checked ? Theme.onPrimary : Theme.outline
+        color: !root.checked ? Theme.outline : Theme.dark ? Theme.background : Qt.rgba(1, 1, 1, 1)
         Behavior on x { NumberAnimation { duration: 150 } }
     }
 }
