@@ -71,11 +71,12 @@ FocusScope {
     }
 
 
-    // The field is the focus within this screen; the screen itself gets the keys when it is the
-    // current page or the pushed screen (built as a background tab it must not take them).
+    // Pushed, the screen takes the keys at once; as a home tab the field is the focus within it
+    // and the tab gets the keys when it is shown (built in the background it must not take them).
     Component.onCompleted: {
         field.text = controller.searchWord
-        field.focus = true
+        if (isPush) field.forceActiveFocus()
+        else field.focus = true
     }
     Connections {
         target: root.controller
