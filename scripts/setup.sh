@@ -14,6 +14,9 @@ PACKAGES=(
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-layouts
   qml6-module-qtquick-controls qml6-module-qtquick-templates qml6-module-qtquick-shapes
+  # the web page view: Qt WebEngine, loaded only when that screen first opens (the QML module
+  # pulls in the engine's libraries and its resources)
+  qt6-webengine-dev qml6-module-qtwebengine
   # OpenGL for the scene graph and the video item (Mesa's software renderer where there is no GPU)
   libgl-dev libegl-dev libgl1-mesa-dri
   # engines and libraries: JavaScriptCore, SQLite, OpenSSL, libmpv (headers; opened at run time)

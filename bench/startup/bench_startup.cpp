@@ -2,7 +2,9 @@
 // times each from process start to its first frame. With --grid the client runs against the demo
 // site and is timed to the first frame that shows a filled category grid, and the proportional set
 // size (PSS) of both processes is read 3 s after that frame.
-// Usage (under a display, e.g. xvfb-run): bench_startup [--grid] [runs]
+// With --against OTHER the client binary OTHER (an earlier build) is launched in the same rotation
+// and reported beside this one, so a change is measured before and after in one run.
+// Usage (under a display, e.g. xvfb-run): bench_startup [--grid] [--against OTHER] [runs]
 
 #include "common/bench_util.h"
 #include <QCoreApplication>
@@ -77,6 +79,11 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool grid = args.removeAll(QStringLiteral("--grid")) > 0;
+    QString against;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--against")); i >= 0 && i + 1 < args.size()) {
+        against = args.at(i + 1);
+        args.remove(i, 2);
+    }
     const int runs = args.isEmpty() ? 9 : args.first().toInt();
 
     QProcess demo;
@@ -97,7 +104,7 @@ int main(int argc, char **argv) {
     QProcessEnvironment minimalEnv = QProcessEnvironment::systemEnvironment();
     if (grid) minimalEnv.insert("MINIMAL_STAY", "1");
 
-    std::vector<double> client, minimal, clientPss, minimalPss;
+    std::vector<double> client, minimal, clientPss, minimalPss, other, otherPss;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir data; // a fresh data directory: a true first start each time
         const Launch c = launch(MIVO_APP, QStringList{"--data-dir", data.path()} + clientArgs, grid ? "grid-frame" : "first-frame",
@@ -108,6 +115,14 @@ int main(int argc, char **argv) {
         minimal.push_back(m.ms);
         clientPss.push_back(c.pssMiB);
         minimalPss.push_back(m.pssMiB);
+        if (!against.isEmpty()) {
+            QTemporaryDir otherData;
+            const Launch o = launch(against, QStringList{"--data-dir", otherData.path()} + clientArgs, grid ? "grid-frame" : "first-frame",
+                                    grid, clientEnv);
+            if (o.ms < 0) return 1;
+            other.push_back(o.ms);
+            otherPss.push_back(o.pssMiB);
+        }
     }
     const double c = median(client), m = median(minimal);
     std::printf("runs: %d\nminimal Qt Quick window, first frame: median %.1f ms\n", runs, m);
@@ -115,6 +130,11 @@ int main(int argc, char **argv) {
     if (grid) {
         const double cp = median(clientPss), mp = median(minimalPss);
         std::printf("PSS 3 s later: mivo_video %.1f MiB, minimal window %.1f MiB, ratio %.2fx\n", cp, mp, cp / mp);
+    }
+    if (!against.isEmpty()) {
+        std::printf("%s (--against), same measure: median %.1f ms, ratio to minimal %.2fx\n", qPrintable(against), median(other),
+                    median(other) / m);
+        if (grid) std::printf("PSS 3 s later (--against): %.1f MiB\n", median(otherPss));
     }
     if (grid) {
         demo.kill();

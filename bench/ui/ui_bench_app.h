@@ -2,6 +2,8 @@
 // The application object of the interface benches: the client's OpenGL scene graph and native text
 // rendering (set before the application exists, as the client does) and the client's version.
 
+#include "features/setting_view/web_engine_setup.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -16,5 +18,6 @@ private:
     static void prepare() {
         QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
         QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+        WebEngineSetup::beforeApplication();
     }
 };

@@ -6,6 +6,7 @@
 #include "core/runtime/error_zone.h"
 #include "core/runtime/memory_tuning.h"
 #include "core/runtime/process_exit.h"
+#include "features/setting_view/web_engine_setup.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -35,6 +36,8 @@ int main(int argc, char *argv[]) {
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     // Small CJK text is sharper and far lighter drawn as native glyphs than as distance fields.
     QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+    // The web page view's engine is loaded later, when that screen opens; it needs this first.
+    WebEngineSetup::beforeApplication();
     // The platform plugin takes "-title"/"--title" for itself, so --title is read before it sees
     // the arguments.
     QString playTitle;

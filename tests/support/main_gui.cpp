@@ -2,6 +2,7 @@
 
 #include "app/qml_plugins.h"
 #include "core/runtime/deployment.h"
+#include "features/setting_view/web_engine_setup.h"
 
 #include "support/private_network.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char **argv) {
 #endif
     ::testing::InitGoogleTest(&argc, argv);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+    WebEngineSetup::beforeApplication();
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
     Deployment::initialise();

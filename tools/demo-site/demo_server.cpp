@@ -159,6 +159,7 @@ SiteReply DemoServer::route(const SiteRequest &request) const {
         return SiteReply::json({{"code", 1}, {"msg", "ok"}, {"data", data}});
     }
     if (path == "/ipv6") return SiteReply::html("IPv6 连接测试", "这是演示站的 IPv6 测试页。本机回环地址上的演示不访问外网。");
+    if (path == "/long") return longPage();
     if (path == "/feedback") return SiteReply::html("意见反馈", "感谢您的反馈！演示站不会收集任何信息。");
     if (first == "share") return SiteReply::html("网页播放", "这是一个网页播放地址（不是 m3u8 播放列表），客户端不应直接播放它：" + path);
     if (path == "/" || path.isEmpty())
@@ -312,11 +313,30 @@ SiteReply DemoServer::sourceList(const QString &file) const {
 }
 
 SiteReply DemoServer::update(const QString &file) const {
-    if (file == "manifest.json") return SiteReply::json({{"version", "1.0.1"}, {"apk", s(m_base + "/update/download")}});
-    if (file == "same.json") return SiteReply::json({{"version", "1.0.0"}, {"apk", s(m_base + "/update/download")}});
-    if (file == "bad.json") return SiteReply::json({{"version", "下一版"}, {"apk", s(m_base + "/update/download")}});
+    // Update manifests for a client of version 1.0.0 (manifest.json is the deployment's).
+    const Json apk = s(m_base + "/update/download");
+    if (file == "manifest.json") return SiteReply::json({{"version", "1.0.1"}, {"apk", apk}});  // newer
+    if (file == "same.json") return SiteReply::json({{"version", "1.0.0"}, {"apk", apk}});
+    if (file == "bad.json") return SiteReply::json({{"version", "下一版"}, {"apk", apk}});     // not digits and dots
+    if (file == "notjson.json") return SiteReply::text("<html><body>502 Bad Gateway</body></html>");
+    if (file == "noversion.json") return SiteReply::json({{"apk", apk}});
+    if (file == "array.json") return SiteReply::json(Json::array({{{"version", "9.0.0"}, {"apk", apk}}}));
+    if (file == "short.json") return SiteReply::json({{"version", "1.1"}, {"apk", apk}});       // newer than 1.0.0
+    if (file == "wide.json") return SiteReply::json({{"version", "1.10"}, {"apk", apk}});       // newer than 1.9.9
+    if (file == "number.json") return SiteReply::json({{"version", 2}, {"apk", apk}});         // a number: "2"
+    if (file == "local-apk.json") return SiteReply::json({{"version", "9.0.0"}, {"apk", "file:///etc/passwd"}});
     if (file == "download") return SiteReply::html("下载新版本", "mivo影视 1.0.1 的下载页（演示）。");
     return SiteReply::notFound();
+}
+
+SiteReply DemoServer::longPage() {
+    // A page several screens high with a band every 100 px, for scrolling an embedded web view.
+    QByteArray body = "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>长页面</title>"
+                      "<style>body{margin:0;font:20px sans-serif}div{height:100px;box-sizing:border-box;padding:30px 16px}"
+                      "div:nth-child(odd){background:#e3ecfa}</style></head><body>";
+    for (int i = 0; i < 60; ++i) body += "<div>第 " + QByteArray::number(i + 1) + " 段（" + QByteArray::number(i * 100) + " px）</div>";
+    body += "</body></html>\n";
+    return SiteReply::bytes(body, "text/html; charset=utf-8");
 }
 
 SiteReply DemoServer::poster(const QString &file) const {

@@ -41,6 +41,7 @@ private:
     SiteReply script(const SiteRequest &request, const QString &file) const;
     SiteReply sourceList(const QString &file) const;
     SiteReply update(const QString &file) const;
+    static SiteReply longPage();
     SiteReply poster(const QString &file) const;
 
     int m_slowMs;

@@ -21,7 +21,8 @@ QtObject {
         "/search-list-view": "SearchListViewView",
         "/video-detail": "VideoDetailView",
         "/play": "PlayUrlView",
-        "/player-fullscreen": "FullscreenPlayerView"
+        "/player-fullscreen": "FullscreenPlayerView",
+        "/mivo-web-view": "MivoWebView"
     })
     // The screens that exist, each with the QML module that holds it.
     readonly property var built: ({
@@ -36,7 +37,10 @@ QtObject {
         "LiveView": "MivoLive",
         "LiveSourcesView": "MivoLive",
         "PlayUrlView": "MivoApp",
-        "FullscreenPlayerView": "Mivo"
+        "FullscreenPlayerView": "Mivo",
+        "SettingView": "MivoSettingView",
+        "TVKeyBoardListenView": "MivoSettingView",
+        "MivoWebView": "MivoSettingView"
     })
     readonly property string placeholderUrl: "qrc:/MivoApp/PlaceholderPage.qml"
 

@@ -30,13 +30,19 @@ FocusScope {
         anchors.fill: parent
         spacing: 0
 
-        StackLayout {
+        // One page shown at a time. Each page shows itself by its own index: a tab added or taken
+        // away before the current page (the TV tab) moves the indexes without another page
+        // showing in between.
+        Item {
             id: pages
             objectName: "homePages"
+            // Bounded by the pages that exist (the repeater's count follows its delegates, where the
+            // model's count runs ahead of them).
+            property int currentIndex: Math.min(home.controller.tabIndex, pageRepeater.count - 1)
             Layout.fillWidth: true
             Layout.fillHeight: true
-            currentIndex: Math.min(home.controller.tabIndex, home.tabs.count - 1)
             Repeater {
+                id: pageRepeater
                 model: home.tabs
                 delegate: Loader {
                     required property string label
@@ -44,12 +50,14 @@ FocusScope {
                     required property int index
                     readonly property string screenUrl: AppPages.screenUrl(screen)
                     objectName: "page_" + label
+                    anchors.fill: parent
                     // A tab's page is built when it is first shown, then kept: a tab never opened
                     // costs nothing (the live page, for one, would fetch its channel list).
                     property bool visited: false
                     readonly property bool shown: index === pages.currentIndex
                     onShownChanged: if (shown) visited = true
                     active: visited || shown
+                    visible: shown
                     focus: shown
                     source: screenUrl !== "" ? screenUrl : AppPages.placeholderUrl
                     onLoaded: if (item.title !== undefined && screenUrl === "") item.title = label

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 namespace ImageCache {
@@ -17,10 +18,12 @@ qint64 size() {
     return total;
 }
 
-void clear() {
-    QDir dir(directory());
-    dir.removeRecursively();
-    QDir().mkpath(directory());
+bool clear() {
+    // The disk cache of the running interface expects its folders to exist: only files go.
+    bool ok = true;
+    QDirIterator it(directory(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) ok = QFile::remove(it.next()) && ok;
+    return ok;
 }
 
 } // namespace ImageCache

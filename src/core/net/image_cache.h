@@ -6,5 +6,6 @@
 namespace ImageCache {
 QString directory();
 qint64 size();
-void clear();
+// Removes every cached file, keeping the folders the cache writes into; false when a file stays.
+bool clear();
 } // namespace ImageCache

@@ -1,14 +1,19 @@
 #include "features/setting/setting_controller.h"
 
+#include "catalogue/failure_toast.h"
+#include "core/net/http.h"
 #include "core/net/image_cache.h"
+#include "core/runtime/deployment.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/toast.h"
 #include "core/store/f_strorage.h"
+#include "features/setting/external_url.h"
 #include "features/setting/setting_box.h"
 #include "player/player_adapter.h"
 #include "player/player_settings.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 void SettingController::onInit() {
     const SetModel fresh = SetModel::fresh();
@@ -57,6 +62,43 @@ void SettingController::refreshImageCacheSize() {
     if (size == m_imageCacheSize) return;
     m_imageCacheSize = size;
     Q_EMIT imageCacheSizeChanged();
+}
+
+bool SettingController::clearImageCache() {
+    if (!ImageCache::clear()) return false;
+    refreshImageCacheSize();
+    Toast::showTopToast(QStringLiteral("清除成功"));
+    return true;
+}
+
+QCoro::Task<std::optional<UpdateManifest>> SettingController::fetchManifest(bool showErrorToast) {
+    HttpResult result = co_await Http::share().get(Deployment::current().updateManifestUrl, showErrorToast);
+    if (showErrorToast) result = withFailureToast(std::move(result));
+    if (!result.ok()) co_return std::nullopt;
+    co_return UpdateManifest::fromBody(result.response->body);
+}
+
+void SettingController::checkUpdate() { spawn(runCheckUpdate()); }
+
+QCoro::Task<void> SettingController::runCheckUpdate() {
+    QPointer<SettingController> self(this);
+    const QString tag = QString::fromUtf8("checkUpdate");
+    Toast::showHud(QString::fromUtf8("检查更新中"), tag);
+    const std::optional<UpdateManifest> manifest = co_await fetchManifest(true);
+    Toast::dismiss(tag);
+    if (!self) co_return;
+    if (!manifest) {
+        Toast::showTopToast(QStringLiteral("检查更新失败~"));
+    } else if (UpdateManifest::isNewer(m_appVersion, manifest->version)) {
+        // (Texts built before the co_await: GCC 12 cannot keep a QStringLiteral inside one.)
+        const QStringList buttons{QString::fromUtf8("取消"), QString::fromUtf8("去更新")};
+        const QString title = QString::fromUtf8("检测到最新版本 ") + manifest->version;
+        const std::optional<int> choice = co_await Toast::showAlert(buttons, title);
+        if (choice == 1) ExternalUrl::open(manifest->apk);
+    } else {
+        Toast::showToast(QStringLiteral("已是最新版本~"), Toast::Center);
+    }
+    if (self) Q_EMIT updateCheckFinished();
 }
 
 void SettingController::updateSetting(const SettingUpdate &u) {

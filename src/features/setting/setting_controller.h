@@ -2,9 +2,11 @@
 // Holds the settings record, writes it on every change, and publishes the version, the image-cache
 // size and the requested orientation.
 
+#include "core/runtime/async.h"
 #include "core/runtime/controller.h"
 #include "core/runtime/controller_registry.h"
 #include "features/setting/set_model.h"
+#include "features/setting/update_manifest.h"
 
 #include <QQmlEngine>
 
@@ -54,6 +56,19 @@ public:
     // QML access to updateSetting for one boolean or integer field by its name.
     Q_INVOKABLE void update(const QString &key, const QVariant &value);
     Q_INVOKABLE void refreshImageCacheSize();
+    // Empties the image cache on disk: on success the top toast "清除成功" and the size text
+    // "0.0 MB"; a failure shows nothing and keeps the size text.
+    Q_INVOKABLE bool clearImageCache();
+
+    // The update check with its messages: the busy panel "检查更新中", then the choice dialog
+    // offering a newer version (its "去更新" opens the manifest's "apk"), the centred toast
+    // "已是最新版本~", or "检查更新失败~" when the manifest cannot be fetched or read. Not awaited;
+    // updateCheckFinished follows.
+    Q_INVOKABLE void checkUpdate();
+    QCoro::Task<void> runCheckUpdate();
+    // The deployment's manifest, fetched and read; nothing when it cannot be fetched, is not a
+    // JSON object or has no "version". `showErrorToast`: a failed fetch shows the client's toast.
+    static QCoro::Task<std::optional<UpdateManifest>> fetchManifest(bool showErrorToast);
 
     // "<MiB with one decimal> MB".
     static QString formatCacheSize(qint64 bytes);
@@ -63,6 +78,7 @@ Q_SIGNALS:
     void appVersionChanged();
     void imageCacheSizeChanged();
     void orientationChanged();
+    void updateCheckFinished();
 
 private:
     SetModel m_setModel;

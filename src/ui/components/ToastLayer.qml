@@ -60,6 +60,7 @@ Item {
             delegate: Rectangle {
                 required property string message
                 required property int alignment
+                objectName: "centerToastItem"
                 visible: alignment === 1
                 x: (presenter.width - width) / 2
                 width: visible ? Math.min(centerText.implicitWidth + 32, presenter.width - 48) : 0
@@ -69,6 +70,9 @@ Item {
                 Text {
                     id: centerText
                     anchors.centerIn: parent
+                    width: Math.min(implicitWidth, presenter.width - 80)
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
                     text: message
                     color: "white"
                     font.family: Theme.fontFamily

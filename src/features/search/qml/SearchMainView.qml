@@ -71,9 +71,12 @@ FocusScope {
     }
 
 
+    // Pushed, the screen takes the keys at once; as a home tab the field is the focus within it
+    // and the tab gets the keys when it is shown (built in the background it must not take them).
     Component.onCompleted: {
         field.text = controller.searchWord
-        field.forceActiveFocus()
+        if (isPush) field.forceActiveFocus()
+        else field.focus = true
     }
     Connections {
         target: root.controller

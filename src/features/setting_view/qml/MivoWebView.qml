@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Layouts
+import QtWebEngine
+import MivoCore
+import Mivo
+import MivoSettingView
+
+// One web page inside the client, pushed as a screen with the page's address. The title bar's two
+// arrows scroll the page by 100 px (the controller keeps the offset). With the remote: the arrows
+// reach the buttons and the page; Return on the page hands it the keys (links, scrolling), Escape
+// takes them back. Qt WebEngine is loaded only when this screen first opens.
+FocusScope {
+    id: root
+    objectName: "mivoWebView"
+    property string url: ""
+    readonly property var controller: SettingScreens.webView(url)
+    // The engine's view, for tests and the benches that read the page back.
+    readonly property alias webView: web
+
+    Rectangle { anchors.fill: parent; color: Theme.background }
+
+    Connections {
+        target: root.controller
+        function onRunScript(script) { web.runJavaScript(script) }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 8
+            spacing: 4
+            IconButton {
+                objectName: "webBack"
+                icon: "arrow_back"
+                onTapped: Router.pop()
+            }
+            FText {
+                objectName: "webTitle"
+                Layout.fillWidth: true
+                text: web.title !== "" ? web.title : root.url
+                fontSize: 18
+                fontWeight: Font.Bold
+                maxLines: 1
+            }
+            IconButton {
+                objectName: "webScrollDown"
+                icon: "arrow_downward"
+                onTapped: root.controller.scrollDown()
+            }
+            IconButton {
+                objectName: "webScrollUp"
+                icon: "arrow_upward"
+                onTapped: root.controller.scrollUp()
+            }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 3
+            color: "transparent"
+            Rectangle {
+                objectName: "webProgress"
+                visible: web.loading
+                width: parent.width * web.loadProgress / 100
+                height: parent.height
+                color: Theme.primary
+            }
+        }
+
+        // The page: focusable as a whole; Return gives it the keys, Escape takes them back.
+        FocusScope {
+            id: page
+            objectName: "webPage"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            activeFocusOnTab: true
+            function activate() { web.forceActiveFocus() }
+            WebPageKeys {
+                page: web
+                // The scope would hand the focus straight back to the view that had it.
+                onReleased: {
+                    web.focus = false
+                    page.forceActiveFocus()
+                }
+            }
+            WebEngineView {
+                id: web
+                objectName: "webEngineView"
+                anchors.fill: parent
+                anchors.margins: 3
+                url: root.url
+            }
+            FocusRing { target: page; ringRadius: 4; visible: page.activeFocus && !web.activeFocus }
+        }
+    }
+    Component.onCompleted: Qt.callLater(() => page.forceActiveFocus())
+}
