@@ -64,7 +64,9 @@ public:
         members.reserve(frame.members.size());
         if (frame.members.size() <= 16) {
             for (auto &[k, v] : frame.members) {
-                auto it = std::find_if(members.begin(), members.end(), [&](const auto &m) { return m.first == k; });
+                // A named copy of the binding for the lambda (clang before 16 cannot capture a binding).
+                const std::string &key = k;
+                auto it = std::find_if(members.begin(), members.end(), [&](const auto &m) { return m.first == key; });
                 if (it != members.end()) it->second = std::move(v);
                 else members.emplace_back(std::move(k), std::move(v));
             }

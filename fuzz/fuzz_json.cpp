@@ -1,0 +1,40 @@
+// json::parse over any bytes: parse and tryParse agree, a value read prints as text that reads back
+// to the same print, and the typed readers and conversions of each member either give a value or
+// throw JsonKindError.
+
+#include "core/json/json.h"
+#include "core/runtime/errors.h"
+#include "core/runtime/extension_convert.h"
+#include "fuzz_common.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    const QByteArray bytes = fuzzBytes(data, size);
+    Json value;
+    const bool read = json::tryParse(bytes, value);
+    try {
+        const Json again = json::parse(bytes);
+        FUZZ_CHECK(read, QStringLiteral("parse accepted what tryParse refused"));
+        FUZZ_CHECK(again == value, QString::fromUtf8(json::dump(again)));
+    } catch (const JsonKindError &) {
+        FUZZ_CHECK(!read, QStringLiteral("parse refused what tryParse accepted"));
+    }
+    if (!read) return 0;
+
+    const QByteArray printed = json::dump(value);
+    Json reread;
+    FUZZ_CHECK(json::tryParse(printed, reread), QString::fromUtf8(printed));
+    FUZZ_CHECK(json::dump(reread) == printed, QString::fromUtf8(printed));
+
+    json::fromVariant(json::toVariant(value));
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            const std::string key = it.key();
+            try { json::optString(value, key.c_str()); } catch (const JsonKindError &) {}
+            try { json::optBool(value, key.c_str()); } catch (const JsonKindError &) {}
+            try { json::optInt(value, key.c_str()); } catch (const JsonKindError &) {}
+            toStringX(*it);
+            toIntX(*it);
+        }
+    }
+    return 0;
+}
