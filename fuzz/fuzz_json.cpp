@@ -1,11 +1,23 @@
-// json::parse over any bytes: parse and tryParse agree, a value read prints as text that reads back
-// to the same print, and the typed readers and conversions of each member either give a value or
+// json::parse over any bytes: parse and tryParse agree, they read the value the JSON library's own
+// reader reads (or refuse, when that one does or the text nests deeper than json::maxDepth), a
+// value read prints as text that reads back to the same print, and the typed readers and conversions of each member either give a value or
 // throw JsonKindError.
 
 #include "core/json/json.h"
 #include "core/runtime/errors.h"
 #include "core/runtime/extension_convert.h"
 #include "fuzz_common.h"
+
+namespace {
+
+std::size_t depth(const Json &v) {
+    std::size_t deepest = 0;
+    if (v.is_structured())
+        for (const Json &child : v) deepest = std::max(deepest, depth(child));
+    return v.is_structured() ? deepest + 1 : 0;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes = fuzzBytes(data, size);
@@ -17,6 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(again == value, QString::fromUtf8(json::dump(again)));
     } catch (const JsonKindError &) {
         FUZZ_CHECK(!read, QStringLiteral("parse refused what tryParse accepted"));
+    }
+
+    const Json library = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (read) {
+        FUZZ_CHECK(library == value, QString::fromUtf8(json::dump(value)) + QStringLiteral("\nlibrary: ") + QString::fromUtf8(json::dump(library)));
+    } else {
+        FUZZ_CHECK(library.is_discarded() || depth(library) > json::maxDepth, QString::fromUtf8(json::dump(library)));
     }
     if (!read) return 0;
 

@@ -17,11 +17,13 @@ QString describe(const QList<M3U8Entry> &list) {
 }
 
 QList<M3U8Entry> plainReading(QByteArrayView bytes) {
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.mid(3);
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
     // One decoder over the whole text: a byte-order mark inside it stays a character.
     QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = decode(bytes);
-    static const QRegularExpression attribute(QStringLiteral("(tvg-id|tvg-name|tvg-logo|group-title)=\"(.*?)\""));
+    // The value is the shortest text up to the next double quote, whatever characters it holds.
+    static const QRegularExpression attribute(QStringLiteral("(tvg-id|tvg-name|tvg-logo|group-title)=\"(.*?)\""),
+                                              QRegularExpression::DotMatchesEverythingOption);
 
     QList<M3U8Entry> out;
     std::optional<QString> group;
