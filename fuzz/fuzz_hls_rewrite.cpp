@@ -1,5 +1,5 @@
-// The playlist the proxy serves: the input's first line is the address the playlist was fetched
-// from, the rest its text. A text the parser reads as a media playlist is rewritten
+// The playlist the proxy serves: the input's first line is the http(s) address the playlist was
+// fetched from (after the proxy's percent-decoding, so it may hold any character), the rest its text. A text the parser reads as a media playlist is rewritten
 // (ParserM3u8::createM3u8Text); the result must again be a media playlist the parser reads, with
 // no more segments than the original, and no segment or key address that names a scheme other
 // than http or https (relative addresses name none).
@@ -25,6 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (nl < 0) return 0;
     const QString baseUrl = input.left(nl);
     const QString text = input.mid(nl + 1);
+    // Playlists are fetched only from http and https addresses.
+    if (!baseUrl.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) &&
+        !baseUrl.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return 0;
 
     HlsMediaPlaylist media;
     try {
@@ -32,16 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!std::holds_alternative<HlsMediaPlaylist>(p)) return 0;
         media = std::get<HlsMediaPlaylist>(std::move(p));
     } catch (const HlsFormatError &) {
-        return 0;
-    }
-
-    // The proxy only rewrites playlists fetched from an address with a directory.
-    if (!baseUrl.contains(u'/')) {
-        try {
-            ParserM3u8::getFrontTrueUrl(baseUrl);
-            fuzzFail("getFrontTrueUrl accepted an address without \"/\"", baseUrl);
-        } catch (const MivoError &) {
-        }
         return 0;
     }
 

@@ -1,7 +1,7 @@
 // json::parse over any bytes: parse and tryParse agree, they read the value the JSON library's own
-// reader reads (or refuse, when that one does or the text nests deeper than json::maxDepth), a
-// value read prints as text that reads back to the same print, and the typed readers and conversions of each member either give a value or
-// throw JsonKindError.
+// reader reads (or refuse, when that one does, the text nests deeper than json::maxDepth or holds a
+// zero byte), a value read prints as text that reads back to the same print, and the typed readers
+// and conversions of each member either give a value or throw JsonKindError.
 
 #include "core/json/json.h"
 #include "core/runtime/errors.h"
@@ -31,8 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         FUZZ_CHECK(!read, QStringLiteral("parse refused what tryParse accepted"));
     }
 
+    // The library's reader ends the text at a zero byte; ours refuses anything after one.
     const Json library = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (read) {
+    if (bytes.contains('\0')) {
+        FUZZ_CHECK(!read || library == value, QString::fromUtf8(json::dump(value)));
+    } else if (read) {
         FUZZ_CHECK(library == value, QString::fromUtf8(json::dump(value)) + QStringLiteral("\nlibrary: ") + QString::fromUtf8(json::dump(library)));
     } else {
         FUZZ_CHECK(library.is_discarded() || depth(library) > json::maxDepth, QString::fromUtf8(json::dump(library)));

@@ -9,6 +9,7 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -42,7 +43,16 @@ public:
     bool Uint(unsigned v) { return add(Json(std::uint64_t(v))); }
     bool Int64(std::int64_t v) { return add(Json(v)); }
     bool Uint64(std::uint64_t v) { return add(Json(v)); }
-    bool Double(double v) { return add(Json(v)); }
+    // The text being read and where the reader stands in it (the number just read ends there).
+    const char *text = nullptr;
+    const rapidjson::MemoryStream *stream = nullptr;
+
+    bool Double(double v) {
+        // rapidjson 1.1.0's full-precision reader gets a zero with an exponent wrong ("0e40" reads
+        // as some huge or tiny number: it normalises a zero significand). Such a number is zero.
+        if (v != 0 && zeroSignificand()) v = *numberStart() == '-' ? -0.0 : 0.0;
+        return add(Json(v));
+    }
     bool String(const char *s, rapidjson::SizeType n, bool) { return add(Json(std::string(s, n))); }
     bool StartObject() {
         if (m_stack.size() >= json::maxDepth) return false;
@@ -99,6 +109,24 @@ public:
     }
 
 private:
+    // The first character of the number that ends where the reader stands: numbers follow a
+    // delimiter, so the characters a number is made of lead back to its start.
+    const char *numberStart() const {
+        const char *end = text + stream->Tell();
+        const char *p = end;
+        while (p != text && (std::isdigit(uchar(p[-1])) || p[-1] == '.' || p[-1] == 'e' || p[-1] == 'E' || p[-1] == '+' || p[-1] == '-'))
+            --p;
+        return p;
+    }
+    bool zeroSignificand() const {
+        const char *p = numberStart();
+        const char *end = text + stream->Tell();
+        if (p != end && *p == '-') ++p;
+        for (; p != end && *p != 'e' && *p != 'E'; ++p)
+            if (*p != '0' && *p != '.') return false;
+        return true;
+    }
+
     struct Frame {
         bool isObject = false;
         std::string key;
@@ -120,6 +148,8 @@ bool tryParse(const QByteArray &text, Json &out) {
     constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
     OrderedBuilder builder;
     rapidjson::MemoryStream stream(text.constData(), size_t(text.size()));
+    builder.text = text.constData();
+    builder.stream = &stream;
     rapidjson::Reader reader;
     if (reader.Parse<flags>(stream, builder).IsError()) return false;
     // The reader takes a zero byte for the end of the text; anything after one is an error.
