@@ -122,9 +122,12 @@ private:
         const char *p = numberStart();
         const char *end = text + stream->Tell();
         if (p != end && *p == '-') ++p;
-        for (; p != end && *p != 'e' && *p != 'E'; ++p)
-            if (*p != '0' && *p != '.') return false;
-        return true;
+        bool zero = false;
+        for (; p != end && *p != 'e' && *p != 'E'; ++p) {
+            if (*p == '0') zero = true;
+            else if (*p != '.') return false;
+        }
+        return zero;
     }
 
     struct Frame {
