@@ -9,7 +9,6 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +25,33 @@ Json parse(const QByteArray &text) {
 Json parse(const QString &text) { return parse(text.toUtf8()); }
 
 namespace {
+// One number's value, as rapidjson reads it.
+struct NumberValue : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NumberValue> {
+    Json value;
+    bool Int(int v) { return set(Json(std::int64_t(v))); }
+    bool Uint(unsigned v) { return set(Json(std::uint64_t(v))); }
+    bool Int64(std::int64_t v) { return set(Json(v)); }
+    bool Uint64(std::uint64_t v) { return set(Json(v)); }
+    bool Double(double v) { return set(Json(v)); }
+    bool set(Json v) {
+        value = std::move(v);
+        return true;
+    }
+};
+
+// A number written with a fraction or an exponent whose digits before the exponent are all zeros.
+bool isZeroFloat(const char *s, std::size_t n) {
+    const char *p = s, *end = s + n;
+    if (p != end && *p == '-') ++p;
+    bool zero = false, integer = true;
+    for (; p != end && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '0') zero = true;
+        else if (*p == '.') integer = false;
+        else return false;
+    }
+    return zero && (!integer || p != end);
+}
+
 // Reads JSON text with RapidJSON's event reader and builds the ordered value directly. The JSON
 // library's own reader is several times slower on a page of results, and its builder inserts each
 // member into the ordered object as it arrives, so the object's vector grows by copying every
@@ -39,19 +65,17 @@ public:
 
     bool Null() { return add(Json(nullptr)); }
     bool Bool(bool v) { return add(Json(v)); }
-    bool Int(int v) { return add(Json(std::int64_t(v))); }
-    bool Uint(unsigned v) { return add(Json(std::uint64_t(v))); }
-    bool Int64(std::int64_t v) { return add(Json(v)); }
-    bool Uint64(std::uint64_t v) { return add(Json(v)); }
-    // The text being read and where the reader stands in it (the number just read ends there).
-    const char *text = nullptr;
-    const rapidjson::MemoryStream *stream = nullptr;
-
-    bool Double(double v) {
-        // rapidjson 1.1.0's full-precision reader gets a zero with an exponent wrong ("0e40" reads
-        // as some huge or tiny number: it normalises a zero significand). Such a number is zero.
-        if (v != 0 && zeroSignificand()) v = *numberStart() == '-' ? -0.0 : 0.0;
-        return add(Json(v));
+    // Numbers come as their text (kParseNumbersAsStringsFlag). rapidjson 1.1.0's full-precision
+    // reader mishandles a zero significand with a fraction or an exponent ("0e40", "0." followed by
+    // a few dozen zeros): it normalises the zero, then gives a wrong number or reads its table of
+    // powers at an undefined index. Such a number is zero; every other one is read by it alone.
+    bool RawNumber(const char *s, rapidjson::SizeType n, bool) {
+        if (isZeroFloat(s, n)) return add(Json(*s == '-' ? -0.0 : 0.0));
+        NumberValue number;
+        rapidjson::MemoryStream in(s, n);
+        rapidjson::Reader reader;
+        if (reader.Parse<rapidjson::kParseFullPrecisionFlag>(in, number).IsError()) return false;
+        return add(std::move(number.value));
     }
     bool String(const char *s, rapidjson::SizeType n, bool) { return add(Json(std::string(s, n))); }
     bool StartObject() {
@@ -109,27 +133,6 @@ public:
     }
 
 private:
-    // The first character of the number that ends where the reader stands: numbers follow a
-    // delimiter, so the characters a number is made of lead back to its start.
-    const char *numberStart() const {
-        const char *end = text + stream->Tell();
-        const char *p = end;
-        while (p != text && (std::isdigit(uchar(p[-1])) || p[-1] == '.' || p[-1] == 'e' || p[-1] == 'E' || p[-1] == '+' || p[-1] == '-'))
-            --p;
-        return p;
-    }
-    bool zeroSignificand() const {
-        const char *p = numberStart();
-        const char *end = text + stream->Tell();
-        if (p != end && *p == '-') ++p;
-        bool zero = false;
-        for (; p != end && *p != 'e' && *p != 'E'; ++p) {
-            if (*p == '0') zero = true;
-            else if (*p != '.') return false;
-        }
-        return zero;
-    }
-
     struct Frame {
         bool isObject = false;
         std::string key;
@@ -148,11 +151,10 @@ private:
 
 bool tryParse(const QByteArray &text, Json &out) {
     // Iterative: deep nesting in outside text cannot exhaust the stack.
-    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag |
+                             rapidjson::kParseNumbersAsStringsFlag;
     OrderedBuilder builder;
     rapidjson::MemoryStream stream(text.constData(), size_t(text.size()));
-    builder.text = text.constData();
-    builder.stream = &stream;
     rapidjson::Reader reader;
     if (reader.Parse<flags>(stream, builder).IsError()) return false;
     // The reader takes a zero byte for the end of the text; anything after one is an error.

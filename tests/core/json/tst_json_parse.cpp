@@ -18,8 +18,11 @@ TEST(JsonParse, SameValueAsTheLibraryReader) {
         "\"中文 and raw utf-8 \xf0\x9f\x98\x80\"",
         R"({"nested":[[[{"a":[{}]}]],[]],"empty":{},"list":[]})",
         "{\"a\":\"\\u0000 inner zero\"}",
-        // zero with an exponent (the faster reader alone reads "0e40" as a huge number)
-        R"({"total":0e40,"list":[0e100,-0e50,-0.0e38,0E+308,0.000e-5,0e22,0.0e1,1e0]})",
+        // zeros with an exponent or many decimals (the faster reader alone reads "0e40" as a huge
+        // number, and a few dozen zeros after the point made it read past its table of powers)
+        R"({"total":0e40,"list":[0e100,-0e50,-0.0e38,0E+308,0.000e-5,0e22,0.0e1,1e0,0,-0,0.0,-0.0]})",
+        "[-0.00000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000,"
+        " 0.000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000001]",
         // rejected by both
         "", " ", "{", "[1,]", "{\"a\":1,}", "[1 2]", "{\"a\" 1}", "tru", "nul", "01", "1.", ".5", "-", "+1",
         "NaN", "Infinity", "1e400", "[1]x", "{} {}", "'single'", "\"unterminated", "\"bad \\x escape\"",
