@@ -9,6 +9,7 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -25,31 +26,27 @@ Json parse(const QByteArray &text) {
 Json parse(const QString &text) { return parse(text.toUtf8()); }
 
 namespace {
-// One number's value, as rapidjson reads it.
-struct NumberValue : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, NumberValue> {
-    Json value;
-    bool Int(int v) { return set(Json(std::int64_t(v))); }
-    bool Uint(unsigned v) { return set(Json(std::uint64_t(v))); }
-    bool Int64(std::int64_t v) { return set(Json(v)); }
-    bool Uint64(std::uint64_t v) { return set(Json(v)); }
-    bool Double(double v) { return set(Json(v)); }
-    bool set(Json v) {
-        value = std::move(v);
-        return true;
+// Whether a number too large or too small for a double (its text valid JSON) is too small: the
+// decimal exponent of its first non-zero digit is negative. Such a number reads as zero.
+bool underflows(std::string_view t) {
+    std::size_t i = !t.empty() && t[0] == '-' ? 1 : 0;
+    long long intDigits = 0, zerosAfterPoint = 0;
+    bool point = false, nonZero = false;
+    for (; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
+        if (t[i] == '.') point = true;
+        else if (!point && (nonZero || t[i] != '0')) nonZero = true, ++intDigits;
+        else if (point && !nonZero && t[i] == '0') ++zerosAfterPoint;
+        else if (t[i] != '0') nonZero = true;
     }
-};
-
-// A number written with a fraction or an exponent whose digits before the exponent are all zeros.
-bool isZeroFloat(const char *s, std::size_t n) {
-    const char *p = s, *end = s + n;
-    if (p != end && *p == '-') ++p;
-    bool zero = false, integer = true;
-    for (; p != end && *p != 'e' && *p != 'E'; ++p) {
-        if (*p == '0') zero = true;
-        else if (*p == '.') integer = false;
-        else return false;
+    long long exponent = 0;
+    if (i < t.size()) {
+        ++i;
+        const bool negative = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        for (; i < t.size(); ++i) exponent = std::min(exponent * 10 + (t[i] - '0'), 1LL << 40);
+        if (negative) exponent = -exponent;
     }
-    return zero && (!integer || p != end);
+    return (intDigits > 0 ? intDigits - 1 : -(zerosAfterPoint + 1)) + exponent < 0;
 }
 
 // Reads JSON text with RapidJSON's event reader and builds the ordered value directly. The JSON
@@ -65,17 +62,28 @@ public:
 
     bool Null() { return add(Json(nullptr)); }
     bool Bool(bool v) { return add(Json(v)); }
-    // Numbers come as their text (kParseNumbersAsStringsFlag). rapidjson 1.1.0's full-precision
-    // reader mishandles a zero significand with a fraction or an exponent ("0e40", "0." followed by
-    // a few dozen zeros): it normalises the zero, then gives a wrong number or reads its table of
-    // powers at an undefined index. Such a number is zero; every other one is read by it alone.
+    // Numbers come as their text (kParseNumbersAsStringsFlag) and are read as the JSON library
+    // reads them: an integer (no fraction, no exponent) that fits 64 bits is signed when negative,
+    // unsigned otherwise; anything else is the nearest double, zero when too small, refused when
+    // too large. rapidjson's own full-precision reader gives wrong numbers for a zero with an
+    // exponent ("0e40") and reads past its table of powers for long runs of zeros.
     bool RawNumber(const char *s, rapidjson::SizeType n, bool) {
-        if (isZeroFloat(s, n)) return add(Json(*s == '-' ? -0.0 : 0.0));
-        NumberValue number;
-        rapidjson::MemoryStream in(s, n);
-        rapidjson::Reader reader;
-        if (reader.Parse<rapidjson::kParseFullPrecisionFlag>(in, number).IsError()) return false;
-        return add(std::move(number.value));
+        const char *end = s + n;
+        const std::string_view text(s, n);
+        if (text.find_first_of(".eE") == std::string_view::npos) {
+            if (*s == '-') {
+                std::int64_t v = 0;
+                if (std::from_chars(s, end, v).ec == std::errc()) return add(Json(v));
+            } else {
+                std::uint64_t v = 0;
+                if (std::from_chars(s, end, v).ec == std::errc()) return add(Json(v));
+            }
+        }
+        double v = 0;
+        const auto [ptr, ec] = std::from_chars(s, end, v);
+        if (ec == std::errc::result_out_of_range && underflows(text)) v = *s == '-' ? -0.0 : 0.0;
+        else if (ec != std::errc() || ptr != end) return false;
+        return add(Json(v));
     }
     bool String(const char *s, rapidjson::SizeType n, bool) { return add(Json(std::string(s, n))); }
     bool StartObject() {
