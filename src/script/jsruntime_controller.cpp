@@ -685,10 +685,10 @@ void JSRuntimeController::restartEngine() {
             }
         }
         const auto scripts = m_scripts;
-        for (const auto &[name, code] : scripts) {
+        for (const auto &script : scripts) {
             if (m_restartAgain) break;
-            if (evaluate(code, name).stopped)
-                m_scripts.erase(std::find_if(m_scripts.begin(), m_scripts.end(), [&](const auto &s) { return s.first == name; }));
+            if (evaluate(script.second, script.first).stopped)
+                m_scripts.erase(std::find_if(m_scripts.begin(), m_scripts.end(), [&](const auto &s) { return s.first == script.first; }));
         }
     } while (m_restartAgain);
     m_restarting = false;

@@ -27,6 +27,28 @@ QStringView fileNameOf(QStringView url) {
     return url.mid(p - begin);
 }
 
+// Control characters an address may carry into the playlist text: the proxy percent-decodes the
+// address it is asked for (so a "%0A" there is a line feed here), and a URI line may hold a "\r"
+// inside. Players end playlist lines at "\r" as well as "\n", so either would start a new line.
+bool isControl(char16_t c) { return c < 0x20 || c == 0x7f; }
+
+qsizetype controlCount(QStringView address) {
+    return std::count_if(address.begin(), address.end(), [](QChar c) { return isControl(c.unicode()); });
+}
+
+// The address with its control characters percent-encoded (the form QUrl sends them in), so it
+// stays one line of the playlist.
+QString oneLine(const QString &address) {
+    if (controlCount(address) == 0) return address;
+    QString out;
+    out.reserve(address.size() + 2 * controlCount(address));
+    for (QChar c : address) {
+        if (isControl(c.unicode())) out += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else out += c;
+    }
+    return out;
+}
+
 // An address that names a scheme other than http and https (RFC 3986: a letter, then letters,
 // digits, "+", "-" or ".", then ":"). One without a scheme is relative: the player resolves it
 // against the playlist's own http address.
@@ -224,14 +246,14 @@ QString ParserM3u8::createM3u8Text(const HlsMediaPlaylist &playlist, const QStri
             // The first occurrence of the written URI in the header; an empty URI is replaced
             // where it stands.
             const qsizetype at = written.isEmpty() ? m.capturedStart(1) : header.indexOf(written);
-            header.replace(at, written.size(), *key);
+            header.replace(at, written.size(), oneLine(*key));
         }
     }
 
     header = withoutForeignUris(header);
 
     const bool absolute = firstSegmentIsAbsolute(playlist);
-    const QString directory = absolute || playlist.segments.isEmpty() ? QString() : getFrontTrueUrl(playlist.baseUrl);
+    const QString directory = absolute || playlist.segments.isEmpty() ? QString() : oneLine(getFrontTrueUrl(playlist.baseUrl));
     // Relative addresses are made absolute in the playlist's directory: refused together when it
     // is not an http(s) one.
     const bool directoryRefused = !absolute && namesOtherScheme(directory);
@@ -242,14 +264,31 @@ QString ParserM3u8::createM3u8Text(const HlsMediaPlaylist &playlist, const QStri
     static const QString endList = QStringLiteral("\n#EXT-X-ENDLIST");
     qsizetype bound = header.size() + endList.size();
     if (!absolute) bound += playlist.segments.size() * directory.size();
+    // The file name is never longer than the written address; each control character in it
+    // takes three characters once encoded.
     for (const HlsSegment &segment : playlist.segments)
-        bound += 43 + segment.url.size(); // the file name is never longer than the written address
+        bound += 43 + segment.url.size() + 2 * controlCount(segment.url);
     QString out(bound, Qt::Uninitialized);
     char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
     char16_t *d = begin;
     const auto put = [&d](QStringView v) {
         std::memcpy(d, v.utf16(), size_t(v.size()) * sizeof(char16_t));
         d += v.size();
+    };
+    // A segment's address, its control characters percent-encoded.
+    const auto putAddress = [&d, &put](QStringView v) {
+        if (controlCount(v) == 0) return put(v);
+        static constexpr char16_t hex[] = u"0123456789ABCDEF";
+        for (QChar c : v) {
+            const char16_t u = c.unicode();
+            if (isControl(u)) {
+                *d++ = u'%';
+                *d++ = hex[u >> 4];
+                *d++ = hex[u & 0xf];
+            } else {
+                *d++ = u;
+            }
+        }
     };
     put(header);
 
@@ -280,10 +319,10 @@ QString ParserM3u8::createM3u8Text(const HlsMediaPlaylist &playlist, const QStri
         }
         put(QStringView(line.text, line.size));
         if (absolute) {
-            put(segment.url);
+            putAddress(segment.url);
         } else {
             put(directory);
-            put(name);
+            putAddress(name);
         }
     }
     put(endList);

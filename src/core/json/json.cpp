@@ -9,6 +9,7 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
@@ -25,6 +26,29 @@ Json parse(const QByteArray &text) {
 Json parse(const QString &text) { return parse(text.toUtf8()); }
 
 namespace {
+// Whether a number too large or too small for a double (its text valid JSON) is too small: the
+// decimal exponent of its first non-zero digit is negative. Such a number reads as zero.
+bool underflows(std::string_view t) {
+    std::size_t i = !t.empty() && t[0] == '-' ? 1 : 0;
+    long long intDigits = 0, zerosAfterPoint = 0;
+    bool point = false, nonZero = false;
+    for (; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
+        if (t[i] == '.') point = true;
+        else if (!point && (nonZero || t[i] != '0')) nonZero = true, ++intDigits;
+        else if (point && !nonZero && t[i] == '0') ++zerosAfterPoint;
+        else if (t[i] != '0') nonZero = true;
+    }
+    long long exponent = 0;
+    if (i < t.size()) {
+        ++i;
+        const bool negative = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        for (; i < t.size(); ++i) exponent = std::min(exponent * 10 + (t[i] - '0'), 1LL << 40);
+        if (negative) exponent = -exponent;
+    }
+    return (intDigits > 0 ? intDigits - 1 : -(zerosAfterPoint + 1)) + exponent < 0;
+}
+
 // Reads JSON text with RapidJSON's event reader and builds the ordered value directly. The JSON
 // library's own reader is several times slower on a page of results, and its builder inserts each
 // member into the ordered object as it arrives, so the object's vector grows by copying every
@@ -38,11 +62,29 @@ public:
 
     bool Null() { return add(Json(nullptr)); }
     bool Bool(bool v) { return add(Json(v)); }
-    bool Int(int v) { return add(Json(std::int64_t(v))); }
-    bool Uint(unsigned v) { return add(Json(std::uint64_t(v))); }
-    bool Int64(std::int64_t v) { return add(Json(v)); }
-    bool Uint64(std::uint64_t v) { return add(Json(v)); }
-    bool Double(double v) { return add(Json(v)); }
+    // Numbers come as their text (kParseNumbersAsStringsFlag) and are read as the JSON library
+    // reads them: an integer (no fraction, no exponent) that fits 64 bits is signed when negative,
+    // unsigned otherwise; anything else is the nearest double, zero when too small, refused when
+    // too large. rapidjson's own full-precision reader gives wrong numbers for a zero with an
+    // exponent ("0e40") and reads past its table of powers for long runs of zeros.
+    bool RawNumber(const char *s, rapidjson::SizeType n, bool) {
+        const char *end = s + n;
+        const std::string_view text(s, n);
+        if (text.find_first_of(".eE") == std::string_view::npos) {
+            if (*s == '-') {
+                std::int64_t v = 0;
+                if (std::from_chars(s, end, v).ec == std::errc()) return add(Json(v));
+            } else {
+                std::uint64_t v = 0;
+                if (std::from_chars(s, end, v).ec == std::errc()) return add(Json(v));
+            }
+        }
+        double v = 0;
+        const auto [ptr, ec] = std::from_chars(s, end, v);
+        if (ec == std::errc::result_out_of_range && underflows(text)) v = *s == '-' ? -0.0 : 0.0;
+        else if (ec != std::errc() || ptr != end) return false;
+        return add(Json(v));
+    }
     bool String(const char *s, rapidjson::SizeType n, bool) { return add(Json(std::string(s, n))); }
     bool StartObject() {
         if (m_stack.size() >= json::maxDepth) return false;
@@ -64,7 +106,9 @@ public:
         members.reserve(frame.members.size());
         if (frame.members.size() <= 16) {
             for (auto &[k, v] : frame.members) {
-                auto it = std::find_if(members.begin(), members.end(), [&](const auto &m) { return m.first == k; });
+                // A named copy of the binding for the lambda (clang before 16 cannot capture a binding).
+                const std::string &key = k;
+                auto it = std::find_if(members.begin(), members.end(), [&](const auto &m) { return m.first == key; });
                 if (it != members.end()) it->second = std::move(v);
                 else members.emplace_back(std::move(k), std::move(v));
             }
@@ -115,7 +159,8 @@ private:
 
 bool tryParse(const QByteArray &text, Json &out) {
     // Iterative: deep nesting in outside text cannot exhaust the stack.
-    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag |
+                             rapidjson::kParseNumbersAsStringsFlag;
     OrderedBuilder builder;
     rapidjson::MemoryStream stream(text.constData(), size_t(text.size()));
     rapidjson::Reader reader;

@@ -368,3 +368,42 @@ TEST(ParserM3u8, OnlyHttpAddressesReachThePlayer) {
         EXPECT_EQ(ParserM3u8::createM3u8Text(media(c.playlist, base), c.playlist).toStdString(), c.expected.toStdString());
     }
 }
+
+// The proxy percent-decodes the address it is asked for, so the playlist's address may hold a line
+// feed, and a URI line may hold a "\r" inside (players end lines there too). Written into the
+// rewritten playlist, either would start a line of its own (a tag, or an address the scheme rule
+// never saw): every address is written as one line, its control characters percent-encoded.
+TEST(ParserM3u8, AddressesStayOneLine) {
+    struct Case {
+        const char *name;
+        QString base;
+        QString playlist;
+        QString expected;
+    };
+    const QString head = QStringLiteral("#EXTM3U\n#EXT-X-TARGETDURATION:2\n");
+    const QString end = QStringLiteral("\n#EXT-X-ENDLIST");
+    const QString injected = QStringLiteral("http://h.test/a\n#EXT-X-MAP:URI=\"file:///etc/x\"\n/index.m3u8");
+    const Case cases[] = {
+        {"a line feed in the playlist's address, relative segments", injected,
+         head + "#EXTINF:2,\nseg000.ts\n",
+         head + "\n#EXTINF:2.0,\nhttp://h.test/a%0A#EXT-X-MAP:URI=\"file:///etc/x\"%0A/seg000.ts" + end},
+        {"the key address made from that playlist address", injected,
+         "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k.key\"\n#EXTINF:2,\nseg000.ts\n",
+         "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"http://h.test/a%0A#EXT-X-MAP:URI=\"file:///etc/x\"%0A/k.key\"\n"
+         "\n#EXTINF:2.0,\nhttp://h.test/a%0A#EXT-X-MAP:URI=\"file:///etc/x\"%0A/seg000.ts" + end},
+        {"a carriage return inside an absolute segment address", QStringLiteral("http://h.test/v/index.m3u8"),
+         head + "#EXTINF:2,\nhttp://c.test/s0.ts\r#EXTINF:2,\rfile:///etc/passwd\n",
+         head + "\n#EXTINF:2.0,\nhttp://c.test/s0.ts%0D#EXTINF:2,%0Dfile:///etc/passwd" + end},
+        {"plain addresses are written as they are", QStringLiteral("http://h.test/v/index.m3u8"),
+         head + "#EXTINF:2,\nseg%0A.ts\n", head + "\n#EXTINF:2.0,\nhttp://h.test/v/seg%0A.ts" + end},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const HlsMediaPlaylist original = media(c.playlist, c.base);
+        const QString out = ParserM3u8::createM3u8Text(original, c.playlist);
+        EXPECT_EQ(out.toStdString(), c.expected.toStdString());
+        EXPECT_FALSE(out.contains(u'\r'));
+        // Read back, it is the same number of segments and nothing else.
+        EXPECT_EQ(media(out, c.base).segments.size(), original.segments.size());
+    }
+}
