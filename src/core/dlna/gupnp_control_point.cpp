@@ -46,6 +46,20 @@ struct CallData {
     QPointer<PendingAction> pending;
 };
 
+// A control error carries the UPnP fault's code and text; anything else (an HTTP error page, a
+// broken body, no answer) is a device that did not answer.
+static DlnaActionResult failureFrom(const GError *error) {
+    DlnaActionResult result;
+    if (error && error->domain == GUPNP_CONTROL_ERROR) {
+        result.kind = DlnaActionResult::Fault;
+        result.code = error->code;
+        result.description = QString::fromUtf8(error->message);
+    } else {
+        result.kind = DlnaActionResult::NoAnswer;
+    }
+    return result;
+}
+
 void onActionDone(GObject *source, GAsyncResult *res, gpointer userData) {
     std::unique_ptr<CallData> data(static_cast<CallData *>(userData));
     GError *error = nullptr;
@@ -54,13 +68,7 @@ void onActionDone(GObject *source, GAsyncResult *res, gpointer userData) {
     DlnaActionResult result;
     if (!action) {
         // GUPnP 1.6.3 reports a SOAP fault here as well (as a control error with the UPnP code).
-        if (error && error->domain == GUPNP_CONTROL_ERROR) {
-            result.kind = DlnaActionResult::Fault;
-            result.code = error->code;
-            result.description = QString::fromUtf8(error->message);
-        } else {
-            result.kind = DlnaActionResult::NoAnswer;
-        }
+        result = failureFrom(error);
         if (error) g_error_free(error);
     } else {
         // The out arguments are read one by one (a missing one is not a failure).
@@ -84,13 +92,8 @@ void onActionDone(GObject *source, GAsyncResult *res, gpointer userData) {
                 g_free(value);
             }
             g_list_free(values);
-        } else if (error && error->domain == GUPNP_CONTROL_ERROR) {
-            result.kind = DlnaActionResult::Fault;
-            result.code = error->code;
-            result.description = QString::fromUtf8(error->message);
         } else {
-            // Not a SOAP answer at all (an HTTP error page, a broken body).
-            result.kind = DlnaActionResult::NoAnswer;
+            result = failureFrom(error);
         }
         if (error) g_error_free(error);
         g_list_free(names);
