@@ -10,12 +10,12 @@
 #include "common/bench_util.h"
 #include "ui/ui_bench_app.h"
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/private_network.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/runtime/controller_registry.h"
 #include "core/store/f_strorage.h"
 #include "features/casting/casting_screens.h"
@@ -139,15 +139,13 @@ int main(int argc, char **argv) {
     const int rounds = intOption(app.arguments(), "--rounds", 5);
     DemoSite::shared().useAsDeployment();
     TestEnv env;
-    FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+    ui::skipWelcome();
     QTemporaryDir dir;
     TestRenderer renderer(kRendererName, kRendererUdn, dir.filePath("renderer.log"));
 
     QQmlApplicationEngine engine;
-    QQuickWindow *window = AppLoader::load(engine);
+    QQuickWindow *window = ui::openApp(engine, QSize(1280, 720));
     if (!window) return 1;
-    window->resize(1280, 720);
-    if (!QTest::qWaitForWindowExposed(window)) return 1;
 
     QElapsedTimer clock;
     clock.start();

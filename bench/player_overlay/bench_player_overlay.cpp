@@ -7,11 +7,11 @@
 //  3. the UI thread's CPU time in both phases: the difference is the overlay's share.
 // Run under a display: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/player_overlay/bench_player_overlay [--seconds 20] [--keys 40]
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/runtime/router.h"
 #include "core/store/f_strorage.h"
 #include "features/setting/setting_box.h"
@@ -90,13 +90,12 @@ int main(int argc, char **argv) {
     MpvEngine::setOutputs(QStringLiteral("libmpv"), QStringLiteral("null"));
     DemoSite::shared().useAsDeployment();
     TestEnv env;
-    FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+    ui::skipWelcome();
     SettingController::updateSetting({.isFilterAd = false});
 
     QQmlApplicationEngine engine;
-    QQuickWindow *window = AppLoader::load(engine);
-    window->resize(1280, 720);
-    QTest::qWaitForWindowExposed(window);
+    QQuickWindow *window = ui::openApp(engine, QSize(1280, 720));
+    if (!window) return 1;
 
     // Outlives the window: the render thread reports frames until the window is gone.
     static FrameLog log;

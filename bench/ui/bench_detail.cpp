@@ -11,11 +11,11 @@
 #include "first_frame_watch.h"
 #include "ui_bench_app.h"
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "catalogue/api.h"
 #include "core/player/mpv_engine.h"
 #include "core/runtime/controller_registry.h"
@@ -44,7 +44,7 @@ int main(int argc, char **argv) {
     const int rounds = intOption(app.arguments(), "--rounds", 5);
     DemoSite::shared().useAsDeployment();
     TestEnv env;
-    FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+    ui::skipWelcome();
     VideoHostSource m;
     m.api = DemoSite::shared().url("/vod/m/api.php/provide/vod");
     m.name = QStringLiteral("演示对照");
@@ -59,10 +59,8 @@ int main(int argc, char **argv) {
     // ---- (a) detail answer to the page's first frame ----
     {
         QQmlApplicationEngine engine;
-        QQuickWindow *window = AppLoader::load(engine);
+        QQuickWindow *window = ui::openApp(engine, QSize(1280, 720));
         if (!window) return 1;
-        window->resize(1280, 720);
-        QTest::qWaitForWindowExposed(window);
         if (!waitUntil([&] { return ui::shown(ui::find(window, "classMainView")); }, 15000)) return 1;
         FirstFrameWatch watch(window, QStringLiteral("detailTitle"));
         std::printf("(a) %-8s %10s %16s\n", "round", "frames", "answer->shown ms");

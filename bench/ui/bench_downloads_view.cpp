@@ -19,11 +19,11 @@
 #include "common/bench_util.h"
 #include "ui_bench_app.h"
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/hls/parser_m3u8.h"
 #include "core/net/download_manager.h"
 #include "core/runtime/controller_registry.h"
@@ -82,7 +82,7 @@ int main(int argc, char **argv) {
 
     DemoSite::shared().useAsDeployment();
     TestEnv env;
-    FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+    ui::skipWelcome();
     DownloadManager::initialise();
     QList<TaskInfo> tasks;
     // The running ones long enough to outlast the rounds, the waiting ones of an episode's usual size.
@@ -139,10 +139,8 @@ int main(int argc, char **argv) {
     QObject::connect(c, &DownLoadController::segmentFinished, c, [&] { ++stored; });
 
     QQmlApplicationEngine engine;
-    QQuickWindow *window = AppLoader::load(engine);
+    QQuickWindow *window = ui::openApp(engine, QSize(1280, 720));
     if (!window) return 1;
-    window->resize(1280, 720);
-    QTest::qWaitForWindowExposed(window);
     if (!waitUntil([&] { return ui::shown(ui::find(window, QStringLiteral("tab_下载"))); }, 15000)) return 1;
     if (!away) {
         ui::click(window, ui::find(window, QStringLiteral("tab_下载")));

@@ -10,11 +10,11 @@
 #include "first_frame_watch.h"
 #include "ui_bench_app.h"
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/router.h"
 #include "core/runtime/toast.h"
@@ -43,17 +43,15 @@ int main(int argc, char **argv) {
 
     DemoSite::shared().useAsDeployment();
     TestEnv env;
-    FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+    ui::skipWelcome();
     QProcess site;
     const QString base = bench::startDemoSite(site, QStringLiteral(MIVO_DEMO_SITE_BIN));
     if (base.isEmpty()) return 1;
     const QString link = base + QStringLiteral("/hostile/slow-sources.json?n=%1&ms=%2").arg(entries).arg(delayMs);
 
     QQmlApplicationEngine engine;
-    QQuickWindow *window = AppLoader::load(engine);
+    QQuickWindow *window = ui::openApp(engine, QSize(1280, 720));
     if (!window) return 1;
-    window->resize(1280, 720);
-    QTest::qWaitForWindowExposed(window);
     if (!waitUntil([&] { return ui::shown(ui::find(window, "classMainView")); }, 15000)) return 1;
     Router::instance()->push(QStringLiteral("/video-sources"));
     if (!waitUntil([&] { return ui::shown(ui::find(window, "videoSourcesView")); }, 15000)) return 1;

@@ -6,14 +6,15 @@
 //     slowest frame (synchronisation to swap), the longest gap between frames and key-to-frame.
 // Usage (under a display): xvfb-run -a -s "-screen 0 1280x720x24" build/bench/ui/bench_live_view FILE
 
+#include "common/bench_util.h"
 #include "first_frame_watch.h"
 #include "ui_bench_app.h"
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/net/http.h"
 #include "core/runtime/async.h"
 #include "core/runtime/controller_registry.h"
@@ -42,13 +43,9 @@ int freePort() {
     return probe.serverPort();
 }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
+
+using bench::median;
 
 int main(int argc, char **argv) {
     UiBenchApp app(argc, argv);
@@ -69,7 +66,7 @@ int main(int argc, char **argv) {
 
     DemoSite::shared().useAsDeployment();
     TestEnv env;
-    FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+    ui::skipWelcome();
 
     // The fetch alone, three times (the first also waits for the server to listen).
     std::vector<double> fetches;
@@ -97,9 +94,8 @@ int main(int argc, char **argv) {
     }
 
     QQmlApplicationEngine engine;
-    QQuickWindow *window = AppLoader::load(engine);
-    window->resize(1280, 720);
-    QTest::qWaitForWindowExposed(window);
+    QQuickWindow *window = ui::openApp(engine, QSize(1280, 720));
+    if (!window) return 1;
     getOrPutController<HomeController>()->setTabIndex(2); // the "TV" tab of the default settings
     if (!waitUntil([&] { return ui::shown(ui::find(window, "liveView")); }, 10000)) return std::fprintf(stderr, "no live page\n"), 1;
     auto *live = getOrPutController<LiveController>();

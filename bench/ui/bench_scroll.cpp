@@ -4,11 +4,11 @@
 
 #include "ui_bench_app.h"
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "app/qml_plugins.h"
 #include "core/store/f_strorage.h"
 #include "features/setting/setting_box.h"
@@ -27,16 +27,15 @@ int main(int argc, char **argv) {
     UiBenchApp app(argc, argv);
     DemoSite::shared().useAsDeployment();
     TestEnv env;
-    FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+    ui::skipWelcome();
     VideoHostSource big;
     big.api = DemoSite::shared().url("/vod/big/api.php/provide/vod");
     big.name = QStringLiteral("演示大片库");
     SettingController::updateSetting({.currentSource = big});
 
     QQmlApplicationEngine engine;
-    QQuickWindow *window = AppLoader::load(engine);
-    window->resize(1280, 720);
-    QTest::qWaitForWindowExposed(window);
+    QQuickWindow *window = ui::openApp(engine, QSize(1280, 720));
+    if (!window) return 1;
 
     int frames = 0;
     QElapsedTimer clock;

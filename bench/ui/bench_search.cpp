@@ -10,11 +10,11 @@
 #include "first_frame_watch.h"
 #include "ui_bench_app.h"
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/router.h"
 #include "core/store/f_strorage.h"
@@ -42,7 +42,7 @@ int main(int argc, char **argv) {
 
     DemoSite::shared().useAsDeployment();
     TestEnv env;
-    FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+    ui::skipWelcome();
 
     // The 50 sources: one address each, answering after n * spread / count ms.
     QProcess site;
@@ -60,10 +60,8 @@ int main(int argc, char **argv) {
     home->saveSources();
 
     QQmlApplicationEngine engine;
-    QQuickWindow *window = AppLoader::load(engine);
+    QQuickWindow *window = ui::openApp(engine, QSize(1280, 720));
     if (!window) return 1;
-    window->resize(1280, 720);
-    QTest::qWaitForWindowExposed(window);
     if (!waitUntil([&] { return ui::shown(ui::find(window, "classMainView")); }, 15000)) return 1;
     Router::instance()->push(QStringLiteral("/search-main"), {{QStringLiteral("isPush"), true}});
     if (!waitUntil([&] { return ui::shown(ui::find(window, "searchMainView")); }, 15000)) return 1;

@@ -7,11 +7,11 @@
 #include "common/bench_util.h"
 #include "ui_bench_app.h"
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/runtime/router.h"
 #include "core/store/f_strorage.h"
 #include "features/setting/setting_box.h"
@@ -40,12 +40,10 @@ int main(int argc, char **argv) {
     const int rounds = bench::intOption(app.arguments(), "--rounds", 3);
     DemoSite::shared().useAsDeployment();
     TestEnv env;
-    FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+    ui::skipWelcome();
     QQmlApplicationEngine engine;
-    QQuickWindow *window = AppLoader::load(engine);
+    QQuickWindow *window = ui::openApp(engine, QSize(1280, 720));
     if (!window) return 1;
-    window->resize(1280, 720);
-    QTest::qWaitForWindowExposed(window);
     if (!waitUntil([&] { return ui::shown(ui::find(window, "classMainView")); }, 15000)) return 1;
     QTest::qWait(3000); // the home page settles (posters, first frames)
     const double pssBefore = selfPssMiB();

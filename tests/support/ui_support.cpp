@@ -2,6 +2,9 @@
 
 #include "support/test_env.h"
 
+#include "core/store/f_strorage.h"
+#include "features/setting/setting_box.h"
+
 #include <QImage>
 #include <QTest>
 
@@ -85,5 +88,7 @@ QQuickItem *waitShown(QQuickWindow *window, const QString &objectName, int ms) {
     waitUntil([&] { return shown(item = find(window, objectName)); }, ms);
     return shown(item) ? item : nullptr;
 }
+
+void skipWelcome() { FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion())); }
 
 } // namespace ui

@@ -6,6 +6,8 @@
 #include <QString>
 
 namespace ui {
+// Marks the welcome sheet as seen for this version, so a window opened now starts on the home page.
+void skipWelcome();
 QQuickItem *find(QQuickWindow *window, const QString &objectName);
 QList<QQuickItem *> findAll(QQuickWindow *window, const QString &prefix);
 // Visible on screen: itself and every ancestor visible, with a size.

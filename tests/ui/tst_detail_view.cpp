@@ -3,11 +3,11 @@
 // favourite, back), and the portrait layout's poster and play button. MIVO_SHOT_DIR=dir saves
 // screenshots.
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "catalogue/api.h"
 #include "core/runtime/config.h"
 #include "core/runtime/controller_registry.h"
@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         DemoSite::shared().useAsDeployment();
         env = std::make_unique<TestEnv>();
-        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        ui::skipWelcome();
         MpvEngine::setOutputs("libmpv", "null");
     }
     void TearDown() override {
@@ -62,10 +62,8 @@ protected:
         video.host = m;
 
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = AppLoader::load(*engine);
+        window = ui::openApp(*engine, size);
         ASSERT_NE(window, nullptr);
-        window->resize(size);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ASSERT_TRUE(ui::waitShown(window, "classMainView"));
         Router::instance()->push(QStringLiteral("/video-detail"), {{QStringLiteral("video"), QVariant::fromValue(video)}});
         ASSERT_TRUE(ui::waitShown(window, "detailTitle", 15000));

@@ -4,12 +4,12 @@
 // after the search, everything reached with the arrows and Return, the refusal and failure toasts,
 // and Escape closing the panel (which removes its controller). MIVO_SHOT_DIR=dir saves screenshots.
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/private_network.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/player/mpv_engine.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/router.h"
@@ -46,14 +46,12 @@ protected:
         MpvEngine::setOutputs("libmpv", "null");
         DemoSite::shared().useAsDeployment();
         env = std::make_unique<TestEnv>();
-        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        ui::skipWelcome();
         renderer = std::make_unique<TestRenderer>(kRendererName, kRendererUdn, dir.filePath("renderer.log"));
         gateway = std::make_unique<TestOtherDevice>(TestOtherDevice::Gateway, kGatewayName, kGatewayUdn);
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = AppLoader::load(*engine);
+        window = ui::openApp(*engine);
         ASSERT_NE(window, nullptr);
-        window->resize(ui::windowSize());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     void TearDown() override {
         engine.reset();

@@ -4,11 +4,11 @@
 // floating player, deletion refused while the download plays and done once it does not, and the
 // screen pushed with its back arrow. MIVO_SHOT_DIR=dir saves screenshots.
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/hls/parser_m3u8.h"
 #include "core/net/download_manager.h"
 #include "core/runtime/app_paths.h"
@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         DemoSite::shared().useAsDeployment();
         env = std::make_unique<TestEnv>();
-        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        ui::skipWelcome();
         DownloadManager::initialise();
     }
     void TearDown() override {
@@ -57,10 +57,8 @@ protected:
     // Opens the app on its download page, once the folder check at start is over.
     void open() {
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = AppLoader::load(*engine);
+        window = ui::openApp(*engine);
         ASSERT_NE(window, nullptr);
-        window->resize(ui::windowSize());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         activate();
         downloads = getOrPutController<DownLoadController>();
         home = getOrPutController<HomeController>();

@@ -2,11 +2,11 @@
 // button, the tabs by keyboard, selection mode with select all and delete, and the empty texts.
 // MIVO_SHOT_DIR=dir saves screenshots.
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "catalogue/api.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/router.h"
@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         DemoSite::shared().useAsDeployment();
         env = std::make_unique<TestEnv>();
-        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        ui::skipWelcome();
     }
     void TearDown() override {
         engine.reset();
@@ -70,10 +70,8 @@ TEST_F(FavoriteView, ProgressTabsSelectionAndDelete) {
     }
 
     engine = std::make_unique<QQmlApplicationEngine>();
-    window = AppLoader::load(*engine);
+    window = ui::openApp(*engine);
     ASSERT_NE(window, nullptr);
-    window->resize(ui::windowSize());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     getOrPutController<HomeController>()->setTabIndex(1);
     ASSERT_TRUE(ui::waitShown(window, "favoriteListView"));
     ASSERT_TRUE(ui::waitShown(window, "favoriteCard_2"));

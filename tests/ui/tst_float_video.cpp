@@ -3,11 +3,11 @@
 // player (the old one releases its engine), the buttons (cast only for live channels, play/pause,
 // fullscreen, close), and keys reaching them. MIVO_SHOT_DIR=dir saves screenshots.
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/player/mpv_engine.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/router.h"
@@ -29,12 +29,10 @@ protected:
         MpvEngine::setOutputs("libmpv", "null");
         DemoSite::shared().useAsDeployment();
         env = std::make_unique<TestEnv>();
-        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        ui::skipWelcome();
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = AppLoader::load(*engine);
+        window = ui::openApp(*engine);
         ASSERT_NE(window, nullptr);
-        window->resize(ui::windowSize());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         home = getOrPutController<HomeController>();
     }
     void TearDown() override {

@@ -2,11 +2,11 @@
 // the settings, the error page's retry, toasts, the choice dialog, and reaching a video of the
 // second category with the arrow keys alone. MIVO_SHOT_DIR=dir saves screenshots of each state.
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "catalogue/video_host_source.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/router.h"
@@ -30,15 +30,12 @@ protected:
     void SetUp() override {
         DemoSite::shared().useAsDeployment();
         env = std::make_unique<TestEnv>();
-        // The welcome sheet was seen for this version.
-        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        ui::skipWelcome();
     }
     void start(const QSize &size = {1280, 720}) {
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = AppLoader::load(*engine);
+        window = ui::openApp(*engine, size);
         ASSERT_NE(window, nullptr);
-        window->resize(size);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     void TearDown() override {
         engine.reset();

@@ -4,11 +4,11 @@
 // list file added through the file picker, and the source list reordered and pruned, surviving a
 // restart, and the "/live" route. MIVO_SHOT_DIR=dir saves screenshots.
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/player/mpv_engine.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/router.h"
@@ -38,7 +38,7 @@ protected:
         MpvEngine::setOutputs("libmpv", "null");
         DemoSite::shared().useAsDeployment();
         env = std::make_unique<TestEnv>();
-        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        ui::skipWelcome();
         ASSERT_TRUE(files.isValid());
         FilePickerModel::setStartFolder(files.path());
         Toast::instance()->clearHistory();
@@ -49,10 +49,8 @@ protected:
     }
     void start() {
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = AppLoader::load(*engine);
+        window = ui::openApp(*engine);
         ASSERT_NE(window, nullptr);
-        window->resize(ui::windowSize());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ASSERT_TRUE(ui::waitShown(window, "classMainView"));
     }
     void stop() {

@@ -5,11 +5,11 @@
 // rendering through libmpv in the same scene graph while the engine is loaded and a page shows.
 // MIVO_SHOT_DIR=dir saves a screenshot of the demo page.
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/player/mpv_engine.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/router.h"
@@ -39,12 +39,10 @@ protected:
         MpvEngine::setOutputs("libmpv", "null");
         DemoSite::shared().useAsDeployment();
         env = std::make_unique<TestEnv>();
-        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        ui::skipWelcome();
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = AppLoader::load(*engine);
+        window = ui::openApp(*engine);
         ASSERT_NE(window, nullptr);
-        window->resize(ui::windowSize());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ASSERT_TRUE(ui::waitShown(window, "classMainView"));
     }
     void TearDown() override {

@@ -5,13 +5,13 @@
 // a video longer than a minute, so those run on a clip made with ffmpeg.
 // MIVO_SHOT_DIR=dir saves screenshots of each state.
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_clip.h"
 #include "support/proxy_address.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/runtime/deployment.h"
 #include "core/runtime/router.h"
 #include "core/store/f_strorage.h"
@@ -61,14 +61,12 @@ protected:
         MpvEngine::setOutputs("libmpv", "null");
         Deployment::setCurrent(Deployment::fromJsonText(proxyTestDeploymentJson(proxyTestAddress()), "test"));
         env = std::make_unique<TestEnv>();
-        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        ui::skipWelcome();
         // The local clip is opened as it is, not through the ad filter.
         SettingController::updateSetting({.isFilterAd = false});
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = AppLoader::load(*engine);
+        window = ui::openApp(*engine, QSize(1280, 720));
         ASSERT_NE(window, nullptr);
-        window->resize(1280, 720);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     void TearDown() override {
         if (adapter && adapter->isFullscreen()) {

@@ -3,13 +3,13 @@
 // fullscreen page (window full screen, back refused, closed again by toggleFullscreen).
 // MIVO_SHOT_DIR=dir saves screenshots of both views.
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/proxy_address.h"
 #include "support/test_clip.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/player/screen_awake.h"
 #include "core/runtime/deployment.h"
 #include "core/runtime/router.h"
@@ -49,12 +49,10 @@ protected:
         MpvEngine::setOutputs("libmpv", "null");
         Deployment::setCurrent(Deployment::fromJsonText(proxyTestDeploymentJson(proxyTestAddress()), "test"));
         env = std::make_unique<TestEnv>();
-        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        ui::skipWelcome();
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = AppLoader::load(*engine);
+        window = ui::openApp(*engine, QSize(1280, 720));
         ASSERT_NE(window, nullptr);
-        window->resize(1280, 720);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     void TearDown() override {
         engine.reset();

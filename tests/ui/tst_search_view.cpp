@@ -2,11 +2,11 @@
 // with suggestions, submitting, results with sections and the source-status line and panel, the
 // history rows, "取消" back to the history. MIVO_SHOT_DIR=dir saves screenshots.
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/router.h"
 #include "core/store/f_strorage.h"
@@ -25,14 +25,12 @@ protected:
     void SetUp() override {
         DemoSite::shared().useAsDeployment();
         env = std::make_unique<TestEnv>();
-        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        ui::skipWelcome();
     }
     void start(const QSize &size = ui::windowSize()) {
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = AppLoader::load(*engine);
+        window = ui::openApp(*engine, size);
         ASSERT_NE(window, nullptr);
-        window->resize(size);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ASSERT_TRUE(ui::waitShown(window, "classMainView"));
         Router::instance()->push(QStringLiteral("/search-main"), {{QStringLiteral("isPush"), true}});
         ASSERT_TRUE(ui::waitShown(window, "searchMainView"));

@@ -4,11 +4,11 @@
 // update check's dialog and toasts for each manifest, and the feedback item. MIVO_SHOT_DIR=dir
 // saves screenshots (MIVO_UI_SIZE=420x860 for the phone size).
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/net/image_cache.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/deployment.h"
@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         DemoSite::shared().useAsDeployment();
         env = std::make_unique<TestEnv>();
-        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        ui::skipWelcome();
         Toast::instance()->clearHistory();
         ExternalUrl::setOpener([this](const QUrl &url) {
             opened << url.toString();
@@ -57,10 +57,8 @@ protected:
     // Starts the client and opens the settings tab from the bottom bar with Return.
     void start() {
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = AppLoader::load(*engine);
+        window = ui::openApp(*engine);
         ASSERT_NE(window, nullptr);
-        window->resize(ui::windowSize());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ASSERT_TRUE(ui::waitShown(window, "classMainView"));
         QQuickItem *tab = ui::find(window, "tab_设置");
         ASSERT_TRUE(tab);

@@ -4,11 +4,11 @@
 // section added, a refused second closing section, rows deleted; the list stored as shown.
 // MIVO_SHOT_DIR=dir saves screenshots.
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/runtime/router.h"
 #include "core/runtime/toast.h"
 #include "core/store/f_strorage.h"
@@ -151,7 +151,7 @@ protected:
     void SetUp() override {
         DemoSite::shared().useAsDeployment();
         env = std::make_unique<TestEnv>();
-        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        ui::skipWelcome();
         Toast::instance()->clearHistory();
     }
     void TearDown() override {
@@ -162,10 +162,8 @@ protected:
     }
     void start() {
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = AppLoader::load(*engine);
+        window = ui::openApp(*engine);
         ASSERT_NE(window, nullptr);
-        window->resize(ui::windowSize());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ASSERT_TRUE(ui::waitShown(window, "classMainView"));
         // The panel as the detail page opens it: the common present panel at 0.618 of the height.
         QQmlComponent component(engine.get());

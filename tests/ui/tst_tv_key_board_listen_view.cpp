@@ -3,11 +3,11 @@
 // key Qt cannot name, adds the native scan code, shows the window size, and lets Escape leave.
 // MIVO_SHOT_DIR=dir saves a screenshot after Up.
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/runtime/router.h"
 #include "core/store/f_strorage.h"
 #include "features/setting/setting_box.h"
@@ -23,12 +23,10 @@ protected:
     void SetUp() override {
         DemoSite::shared().useAsDeployment();
         env = std::make_unique<TestEnv>();
-        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        ui::skipWelcome();
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = AppLoader::load(*engine);
+        window = ui::openApp(*engine);
         ASSERT_NE(window, nullptr);
-        window->resize(ui::windowSize());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ASSERT_TRUE(ui::waitShown(window, "classMainView"));
         Router::instance()->push(QStringLiteral("/t-v-key-board-listen"));
         ASSERT_TRUE(ui::waitShown(window, "tVKeyBoardListenView"));

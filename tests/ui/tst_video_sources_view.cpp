@@ -4,12 +4,12 @@
 // the live add, and moving a row to the end surviving a restart. MIVO_SHOT_DIR=dir saves
 // screenshots.
 
+#include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/source_fixtures.h"
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
-#include "app/app_loader.h"
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/router.h"
 #include "core/runtime/toast.h"
@@ -47,7 +47,7 @@ protected:
     void SetUp() override {
         DemoSite::shared().useAsDeployment();
         env = std::make_unique<TestEnv>();
-        FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion()));
+        ui::skipWelcome();
         ASSERT_TRUE(files.isValid());
         FilePickerModel::setStartFolder(files.path());
         Toast::instance()->clearHistory();
@@ -63,10 +63,8 @@ protected:
     }
     void start() {
         engine = std::make_unique<QQmlApplicationEngine>();
-        window = AppLoader::load(*engine);
+        window = ui::openApp(*engine);
         ASSERT_NE(window, nullptr);
-        window->resize(ui::windowSize());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         ASSERT_TRUE(ui::waitShown(window, "classMainView"));
         Router::instance()->push(QStringLiteral("/video-sources"));
         ASSERT_TRUE(settled("videoSourcesView", "classMainView"));

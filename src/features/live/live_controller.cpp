@@ -188,6 +188,10 @@ QCoro::Task<void> LiveController::getData() {
 
 void LiveController::showParsed(QList<LiveGroup> groups, bool empty) {
     if (empty) Toast::showTopToast(QStringLiteral("网络请求成功，数据解析为空。请检查数据是否为 m3u 格式。"));
+    showGroups(std::move(groups), empty);
+}
+
+void LiveController::showGroups(QList<LiveGroup> groups, bool empty) {
     // The groups first, so whoever reacts to the new load state finds them in place.
     setShowGroupList(std::move(groups));
     change(true, empty, std::nullopt);
@@ -213,9 +217,7 @@ QList<LiveGroup> LiveController::groupEntries(QList<M3U8Entry> list) {
 
 void LiveController::configData(QList<M3U8Entry> list) {
     const bool empty = list.isEmpty();
-    // The groups first, so whoever reacts to the new load state finds them in place.
-    setShowGroupList(groupEntries(std::move(list)));
-    change(true, empty, std::nullopt);
+    showGroups(groupEntries(std::move(list)), empty);
 }
 
 static bool hasGroup(const QList<LiveGroup> &list, const QString &name) {

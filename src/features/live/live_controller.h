@@ -95,6 +95,8 @@ private:
     QVariantList liveSourceListValue() const;
     QVariantList showGroupListValue() const;
     QVariantList hideGroupListValue() const;
+    // Shows the groups, then sets the load state (no channel at all → empty).
+    void showGroups(QList<LiveGroup> groups, bool empty);
     void setShowGroupList(QList<LiveGroup> groups);
     void setHideGroupList(QList<LiveGroup> groups);
 

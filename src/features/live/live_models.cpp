@@ -100,10 +100,15 @@ void LiveChannelModel::setGroup(int group) {
 // ---- sources ----
 
 LiveSourceListModel::LiveSourceListModel(QObject *parent) : LiveListModel(parent) {
-    bind([this](LiveController *c) { connect(c, &LiveController::liveSourceListChanged, this, &LiveSourceListModel::reset); });
+    bind([this](LiveController *c) {
+        connect(c, &LiveController::liveSourceListChanged, this, [this] {
+            reset();
+            Q_EMIT currentIndexChanged();
+        });
+    });
     connect(LiveState::instance(), &LiveState::currentSourceChanged, this, [this] {
         if (rows() > 0) Q_EMIT dataChanged(index(0), index(rows() - 1), {CurrentRole});
-        Q_EMIT countChanged(); // currentIndex follows it
+        Q_EMIT currentIndexChanged();
     });
 }
 

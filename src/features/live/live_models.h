@@ -90,7 +90,7 @@ private:
 class LiveSourceListModel : public LiveListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY countChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
 public:
     enum Role { NameRole = Qt::UserRole + 1, UrlRole, DetailRole, CurrentRole, IsLocalRole };
 
@@ -104,6 +104,9 @@ public:
     Q_INVOKABLE void choose(int row);
 
     static bool isCurrent(const LiveSource &source, const LiveSource &current);
+
+Q_SIGNALS:
+    void currentIndexChanged();
 
 private:
     int rows() const override;

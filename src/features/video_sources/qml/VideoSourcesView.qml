@@ -198,30 +198,9 @@ FocusScope {
             model: root.sources
             Component.onCompleted: Qt.callLater(() => { if (list.currentItem) list.currentItem.focusRow() })
 
-            // While a row moves, up and down move it and Return or Escape ends the move; other
-            // keys end it too and go on as usual.
+            // The move mode's keys come before the list's own.
             Keys.priority: Keys.BeforeItem
-            Keys.onPressed: event => {
-                if (root.movingIndex < 0) {
-                    event.accepted = false
-                    return
-                }
-                switch (event.key) {
-                case Qt.Key_Up: root.moveBy(-1); event.accepted = true; break
-                case Qt.Key_Down: root.moveBy(1); event.accepted = true; break
-                case Qt.Key_Return:
-                case Qt.Key_Enter:
-                case Qt.Key_Select:
-                case Qt.Key_Escape:
-                case Qt.Key_Back:
-                    root.movingIndex = -1
-                    event.accepted = true
-                    break
-                default:
-                    root.movingIndex = -1
-                    event.accepted = false
-                }
-            }
+            Keys.onPressed: event => ListReorder.moveKey(root, event)
 
             delegate: FocusScope {
                 id: row
@@ -274,17 +253,7 @@ FocusScope {
                             target: null
                             yAxis.enabled: true
                             xAxis.enabled: false
-                            onActiveChanged: {
-                                if (active) return
-                                // The gap the pointer is nearest to: before the row under it, or
-                                // after it when in its lower half.
-                                const y = handle.mapToItem(list.contentItem, 0, handle.height / 2).y + translation.y
-                                let over = list.indexAt(list.width / 2, y)
-                                if (over < 0) over = y < 0 ? 0 : list.count - 1
-                                const item = list.itemAtIndex(over)
-                                const lower = item && y > item.y + item.height / 2
-                                root.controller.dropSource(row.index, lower ? over + 1 : over)
-                            }
+                            onActiveChanged: if (!active) root.controller.dropSource(row.index, ListReorder.dropGap(list, handle, translation.y))
                         }
                     }
                     FButton {
