@@ -217,12 +217,18 @@ private:
         return nullptr;
     }
 
+    // Stops the search and lets go of its objects. GUPnP 1.6.3 crashes when a control point is
+    // disposed while it still fetches a device description (its callback later unrefs what the
+    // dispose freed; seen when a panel closes right after a renderer died), so a finished search's
+    // control points and context manager are only silenced (browsing off, our handlers gone) and
+    // kept for the rest of the run: a few sockets per search the user starts.
     void teardown() {
         m_active = false;
+        static std::vector<gpointer> retired;
         for (GUPnPControlPoint *cp : m_points) {
             g_signal_handlers_disconnect_by_data(cp, this);
             gssdp_resource_browser_set_active(GSSDP_RESOURCE_BROWSER(cp), FALSE);
-            g_object_unref(cp);
+            retired.push_back(cp);
         }
         m_points.clear();
         for (const Known &k : std::as_const(m_devices))
@@ -230,7 +236,7 @@ private:
         m_devices.clear();
         if (m_manager) {
             g_signal_handlers_disconnect_by_data(m_manager, this);
-            g_object_unref(m_manager);
+            retired.push_back(m_manager);
             m_manager = nullptr;
         }
     }
