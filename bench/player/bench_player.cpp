@@ -9,7 +9,10 @@
 //      `mpv --vo=null --ao=null --msg-time` reaching "first video frame after restart shown" on an
 //      address of the same episode in the same run (goal: at most mpv's time + 50 ms). mpv's
 //      time counts from its own start, so it includes its initialisation; the adapter's counts
-//      from the call to play on an engine created beforehand (creating it is reported apart).
+//      from the call to play; the engine is created by the first play of each adapter (after the
+//      first adapter of the process, the video library is already loaded).
+//  (0) the first play of the process: the video library, which the first adapter starts loading,
+//      is waited for and the engine created; then the same for a second adapter, library in.
 //
 // usage: bench_player [--rounds 7] [--events 20000]
 
@@ -70,6 +73,22 @@ int main(int argc, char **argv) {
     MpvEngine::initialise();
     MpvEngine::setOutputs("null", "null");
 
+    // ---- (0) the first play of the process ----
+    {
+        QElapsedTimer t;
+        t.start();
+        StreamPlayerAdapter adapter;
+        QCoro::waitFor(adapter.play(false, false, std::nullopt, std::nullopt, QStringLiteral("首次")));
+        std::printf("(0) first play of the process, library load started with it: %.1f ms (library load + engine creation)\n",
+                    double(t.nsecsElapsed()) / 1e6);
+        t.start();
+        StreamPlayerAdapter second;
+        QCoro::waitFor(second.play(false, false, std::nullopt, std::nullopt, QStringLiteral("首次")));
+        std::printf("    a play once the library is in: %.1f ms (engine creation)\n", double(t.nsecsElapsed()) / 1e6);
+        QCoro::waitFor(adapter.release());
+        QCoro::waitFor(second.release());
+    }
+
     // ---- (a) one position event ----
     {
         FStrorage::timeSectionBox().put(
@@ -104,7 +123,7 @@ int main(int argc, char **argv) {
 
     // ---- (b) play to first frame ----
     std::vector<double> ours, theirs, creates;
-    std::printf("(b) %-8s %12s %12s %12s\n", "round", "adapter ms", "mpv ms", "create ms");
+    std::printf("(b) %-8s %12s %12s %12s\n", "round", "adapter ms", "mpv ms", "new adapter ms");
     for (int r = 0; r <= rounds; ++r) {
         const QString tag = QStringLiteral("bench%1").arg(r);
         QElapsedTimer t;
@@ -127,8 +146,9 @@ int main(int argc, char **argv) {
         theirs.push_back(mpvMs);
         creates.push_back(createMs);
     }
-    std::printf("    median   adapter %.1f ms   mpv %.1f ms   difference %+.1f ms (goal <= +50)   engine creation %.1f ms\n",
+    std::printf("    median   adapter %.1f ms   mpv %.1f ms   difference %+.1f ms (goal <= +50)   new adapter %.1f ms\n",
                 median(ours), median(theirs), median(ours) - median(theirs), median(creates));
+    std::printf("    (the adapter's time includes creating its engine, as mpv's includes its initialisation)\n");
     ControllerRegistry::instance().removeAll();
     site.kill();
     site.waitForFinished();

@@ -4,7 +4,6 @@
 #include "app/app_loader.h"
 #include "core/net/download_manager.h"
 #include "core/player/mpv_engine.h"
-#include "core/player/mpv_library.h"
 #include "core/proxy/local_serve.h"
 #include "core/runtime/app_paths.h"
 #include "core/runtime/controller_registry.h"
@@ -16,7 +15,6 @@
 #include "features/download/down_load_controller.h"
 #include "features/home/home_controller.h"
 #include "features/setting/setting_controller.h"
-#include "script/jsruntime_controller.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -48,8 +46,8 @@ QCoro::Task<void> Startup::run() {
     // The player reads the ad-filter setting and sends orientation requests to the settings.
     SettingController::installPlayerSettings();
 
-    // The script engine: base scripts evaluated and the "req" bridge installed before any screen.
-    co_await getOrPutController<JSRuntimeController>()->launchJSRuntime();
+    // The script engine (~20 MiB) is made, with its base scripts and "req" bridge, when a script
+    // source is first used (JSRuntimeController::shared), not here.
 
     // Stored record types.
     registerRecordTypes();
@@ -83,18 +81,9 @@ void Startup::runRoot() {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     if (!AppLoader::load(*m_engine)) throw MivoError(QStringLiteral("the application root could not be created"));
     showDamageNotice();
-    // The video library is opened on a worker thread 2 s after the first frame: while its ~230
-    // libraries load, the dynamic loader's lock holds up every plugin the first page's QML imports
-    // and loads. A play before then simply waits for the load.
-    if (auto *window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first())) {
-        auto connection = std::make_shared<QMetaObject::Connection>();
-        *connection = QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [connection] {
-            QObject::disconnect(*connection);
-            QTimer::singleShot(2000, qApp, [] { MpvLibrary::startLoading(); });
-        });
-    } else {
-        MpvLibrary::startLoading();
-    }
+    // The video library (~230 libraries, ~30 MiB) is not opened here: the first player made (a
+    // video's page, the floating player, "--play") starts loading it on a worker, and its first
+    // play waits for the load.
     // --play URL [--title T]: that address playing in the embedded view, above the home screen.
     if (!m_options.playUrl.isEmpty())
         Router::instance()->push(QStringLiteral("/play"), {{QStringLiteral("url"), m_options.playUrl},

@@ -10,8 +10,13 @@
 #include "player/player_boxes.h"
 #include "player/player_video_controller.h"
 
+#include "core/player/mpv_library.h"
+#include "core/runtime/errors.h"
+
+#include <QCoroFuture>
 #include <QGuiApplication>
 #include <QWindow>
+#include <QtConcurrent>
 
 #include <cstdio>
 
@@ -64,8 +69,42 @@ QCoro::Task<std::optional<QString>> StreamPlayerAdapter::getLocalVideoPathByUrl(
     co_return co_await localVideoLookup()(url);
 }
 
-StreamPlayerAdapter::StreamPlayerAdapter(QObject *parent) : QObject(parent), m_player(std::make_unique<MpvEngine>()) {
-    spawn(_addListener());
+StreamPlayerAdapter::StreamPlayerAdapter(QObject *parent) : QObject(parent) {
+    // A player is wanted: the video library loads on a worker while the page fetches what to play.
+    MpvLibrary::startLoading();
+}
+
+QCoro::Task<bool> StreamPlayerAdapter::ensureEngine() {
+    if (m_player) co_return true;
+    if (m_released) co_return false;
+    QPointer<StreamPlayerAdapter> self(this);
+    QString failure;
+    co_await QtConcurrent::run([&failure] {
+        try {
+            MpvLibrary::require();
+        } catch (const MivoError &e) {
+            failure = e.message();
+        }
+    });
+    if (!self || m_released) co_return false;
+    if (m_player) co_return true; // another play made it meanwhile
+    try {
+        if (!failure.isEmpty()) throw MivoError(failure);
+        m_player = std::make_unique<MpvEngine>();
+    } catch (const MivoError &e) {
+        // Told like an engine error: the library is missing or too old.
+        Q_EMIT error(e.message());
+        _onError(e.message());
+        co_return false;
+    }
+    _addListener();
+    // What was asked before the engine existed (a new engine has speed 1, volume 100, brightness 0).
+    if (!qFuzzyCompare(m_engineRate, 1.0)) m_player->setRate(m_engineRate);
+    if (!qFuzzyCompare(m_volume, 1.0)) m_player->setProperty(QStringLiteral("volume"), QString::number(m_volume * 100.0, 'f', 2));
+    if (!qFuzzyCompare(m_brightness, 0.5))
+        m_player->setProperty(QStringLiteral("brightness"), QString::number(qRound(m_brightness * 200.0 - 100.0)));
+    Q_EMIT engineChanged();
+    co_return true;
 }
 
 StreamPlayerAdapter::~StreamPlayerAdapter() {
@@ -84,22 +123,18 @@ std::shared_ptr<PlayerVideoController> StreamPlayerAdapter::controller() {
 
 QObject *StreamPlayerAdapter::videoController() { return controller().get(); }
 
-QCoro::Task<void> StreamPlayerAdapter::_addListener() {
+void StreamPlayerAdapter::_addListener() {
     MpvEngine *p = m_player.get();
     // Volume and brightness: on this desktop the player's own output volume (0..100) and video
     // brightness (-100..100), both shown as 0..1.
-    m_volume = p->volume() / 100.0;
     m_subscriptions << connect(p, &MpvEngine::brightnessChanged, this, [this](double b) {
         m_brightness = (b + 100.0) / 200.0;
         Q_EMIT brightnessChanged();
     });
-    m_brightness = (p->brightness() + 100.0) / 200.0;
     m_subscriptions << connect(p, &MpvEngine::volumeChanged, this, [this](double v) {
         m_volume = v / 100.0;
         Q_EMIT volumeChanged();
     });
-    Q_EMIT volumeChanged();
-    Q_EMIT brightnessChanged();
 
     m_subscriptions << connect(p, &MpvEngine::positionChanged, this, [this](qint64 ms) {
         setPosition(ms);
@@ -156,7 +191,6 @@ QCoro::Task<void> StreamPlayerAdapter::_addListener() {
         }
         Q_EMIT frameShown();
     });
-    co_return;
 }
 
 void StreamPlayerAdapter::setPosition(qint64 ms) {
@@ -187,6 +221,7 @@ QCoro::Task<void> StreamPlayerAdapter::play(bool allowAdFilter, bool isLive, std
                                             std::optional<QString> sectionKey) {
     QPointer<StreamPlayerAdapter> self(this);
     try {
+        if (!co_await ensureEngine() || !self) co_return;
         const QString t = title.value_or(QString());
         m_title = t;
         m_sectionKey = sectionKey ? *sectionKey : t.section(QLatin1Char(' '), 0, 0);
@@ -276,6 +311,7 @@ QCoro::Task<void> StreamPlayerAdapter::seek(qint64 targetMs) {
 }
 
 QCoro::Task<void> StreamPlayerAdapter::setRate(double rate) {
+    m_engineRate = rate;
     if (m_player) m_player->setRate(rate);
     co_return;
 }
@@ -288,14 +324,25 @@ void StreamPlayerAdapter::setRateValue(double rate) {
 
 QCoro::Task<void> StreamPlayerAdapter::setVolume(double volume) {
     if (volume < 0 || volume > 1) co_return;
-    if (m_player) m_player->setProperty(QStringLiteral("volume"), QString::number(volume * 100.0, 'f', 2));
+    if (m_player) {
+        m_player->setProperty(QStringLiteral("volume"), QString::number(volume * 100.0, 'f', 2));
+    } else if (!m_released) {
+        // Kept for the engine the first play makes.
+        m_volume = volume;
+        Q_EMIT volumeChanged();
+    }
     Q_EMIT levelIndicatorRequested(QStringLiteral("volume"), volume);
 }
 
 QCoro::Task<void> StreamPlayerAdapter::setBrightness(double value) {
     // A value outside 0..1 is refused.
     if (value < 0 || value > 1) co_return;
-    if (m_player) m_player->setProperty(QStringLiteral("brightness"), QString::number(qRound(value * 200.0 - 100.0)));
+    if (m_player) {
+        m_player->setProperty(QStringLiteral("brightness"), QString::number(qRound(value * 200.0 - 100.0)));
+    } else if (!m_released) {
+        m_brightness = value;
+        Q_EMIT brightnessChanged();
+    }
     Q_EMIT levelIndicatorRequested(QStringLiteral("brightness"), value);
 }
 
@@ -502,6 +549,7 @@ QCoro::Task<void> StreamPlayerAdapter::release() {
             disconnect(c);
         m_subscriptions.clear();
         cancelResume();
+        m_released = true;
         if (m_player) {
             m_player->dispose();
             m_player.reset();

@@ -1,6 +1,7 @@
 #pragma once
 // StreamPlayerAdapter: the one object through which the client plays video. It owns one mpv
-// engine, turns its events into the observable values views bind to, and adds the client's
+// engine, created by the first play (the video library starts loading in the background when the
+// adapter is made, and that play waits for it), turns its events into the observable values views bind to, and adds the client's
 // playback rules: a downloaded copy first, HLS through the local ad filter, resume of the last
 // position, the user's skip sections and the outro, user messages for engine errors, fullscreen.
 //
@@ -159,9 +160,9 @@ public:
     QList<QList<int>> sections() const { return m_sections; }
     bool isLive() const { return m_isLive; }
     bool resumePending() const { return m_resumePending; }
-    // The engine (null after release).
+    // The engine (null before the first play and after release).
     MpvEngine *player() const { return m_player.get(); }
-    // What the video views render from; created on first use.
+    // What the video views render from; created on first use once the engine exists.
     std::shared_ptr<PlayerVideoController> controller();
     Q_INVOKABLE QObject *videoController();
 
@@ -202,14 +203,20 @@ Q_SIGNALS:
     void levelIndicatorRequested(const QString &kind, double value);
     // The first frame of an opened video (or after a seek) is shown.
     void frameShown();
+    // The engine was created: video views take its renderer.
+    void engineChanged();
 
 private:
-    QCoro::Task<void> _addListener();
+    // The engine, created once the video library is loaded (false when it cannot be, or after
+    // release).
+    QCoro::Task<bool> ensureEngine();
+    void _addListener();
     void open(const QString &urlOrPath);
     void setPosition(qint64 ms);
     void cancelResume();
 
     std::unique_ptr<MpvEngine> m_player;
+    bool m_released = false;
     std::shared_ptr<PlayerVideoController> m_controller;
     std::optional<Qt::ScreenOrientation> _orientation;
     QString m_playUrl;
@@ -232,8 +239,9 @@ private:
     bool m_playing = false;
     bool m_completed = false;
     double m_rate = 1.0;
-    double m_volume = 0;
-    double m_brightness = 0;
+    double m_volume = 1.0;     // mpv's full volume
+    double m_brightness = 0.5; // mpv's neutral brightness
+    double m_engineRate = 1.0; // the speed last asked of the engine (kept for an engine made later)
     bool m_isFullscreen = false;
     QString m_positionKey;
     FitMode m_fit = FitMode::contain;

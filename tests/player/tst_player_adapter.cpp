@@ -244,8 +244,40 @@ TEST_F(PlayerAdapterTest, SeekIsClampedToTheVideo) {
     ASSERT_TRUE(waitUntil([&] { return std::abs(adapter->position() - (adapter->duration() - 1000)) < 300; }));
 }
 
+double engineNumber(StreamPlayerAdapter &adapter, const char *name) {
+    char *text = mpv_get_property_string(adapter.player()->core()->handle(), name);
+    const double value = text ? QString::fromUtf8(text).toDouble() : -1000;
+    mpv_free(text);
+    return value;
+}
+
+TEST_F(PlayerAdapterTest, TheEngineIsMadeByTheFirstPlayAndTakesWhatWasAskedBefore) {
+    // No engine until something is played; levels and speed asked for meanwhile are kept.
+    EXPECT_EQ(adapter->player(), nullptr);
+    EXPECT_DOUBLE_EQ(adapter->volume(), 1.0);
+    EXPECT_DOUBLE_EQ(adapter->brightness(), 0.5);
+    QCoro::waitFor(adapter->setVolume(0.4));
+    QCoro::waitFor(adapter->setBrightness(0.75));
+    QCoro::waitFor(adapter->setRate(1.5));
+    EXPECT_DOUBLE_EQ(adapter->volume(), 0.4);
+    EXPECT_DOUBLE_EQ(adapter->brightness(), 0.75);
+    play(episode("plain", "early-levels"), "先设 第1集");
+    ASSERT_NE(adapter->player(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return adapter->playing(); }));
+    EXPECT_DOUBLE_EQ(engineNumber(*adapter, "volume"), 40);
+    EXPECT_DOUBLE_EQ(engineNumber(*adapter, "brightness"), 50);
+    EXPECT_DOUBLE_EQ(engineNumber(*adapter, "speed"), 1.5);
+    EXPECT_DOUBLE_EQ(adapter->volume(), 0.4);
+    // After release nothing makes an engine again.
+    QCoro::waitFor(adapter->release());
+    play(episode("plain", "early-levels"), "先设 第1集");
+    EXPECT_EQ(adapter->player(), nullptr);
+}
+
 TEST_F(PlayerAdapterTest, VolumeAndBrightnessAreThePlayersOwnLevels) {
-    // At start: mpv's full volume and neutral brightness.
+    // Once playing: mpv's full volume and neutral brightness, then what mpv reports.
+    play(episode("plain", "levels"), "音量 第1集");
+    ASSERT_TRUE(waitUntil([&] { return adapter->playing(); }));
     ASSERT_TRUE(waitUntil([&] { return adapter->volume() == 1.0; }));
     EXPECT_DOUBLE_EQ(adapter->brightness(), 0.5);
     QList<std::pair<QString, double>> indicated;

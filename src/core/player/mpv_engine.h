@@ -51,7 +51,7 @@ class MpvEngine : public QObject {
     Q_OBJECT
 public:
     // Start-up: sets the C numeric locale that mpv requires. The library itself is opened by
-    // MpvLibrary (start-up starts that after the first frame); the first engine waits for it and
+    // MpvLibrary (the first player starts that); the first engine waits for it and
     // throws MivoError when it is missing or too old.
     static void initialise();
     // Video and audio outputs of the engines created afterwards ("libmpv" renders into the

@@ -1,9 +1,8 @@
 #pragma once
 
 // libmpv is opened at run time instead of being linked: with the ~230 libraries it pulls in,
-// linking it cost ~120 ms and ~35 MB before main() ran. Start-up begins opening it on a worker
-// thread a little after the first frame (a load running alongside the interface build held the
-// dynamic loader's lock the interface needed); the first mpv function called waits for that load.
+// linking it cost ~120 ms and ~35 MB before main() ran. The first player made starts opening it on
+// a worker thread; the first mpv function called waits for that load.
 // Every mpv_* function the client uses is defined in mpv_library.cpp and forwards to the library.
 namespace MpvLibrary {
 

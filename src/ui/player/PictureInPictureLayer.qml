@@ -78,12 +78,16 @@ FocusScope {
         }
     }
 
-    PlayerAdapterView {
-        id: view
-        objectName: "pipVideo"
+    // Made only while a video is held: an idle video view would still keep a window-sized
+    // framebuffer.
+    Loader {
         anchors.fill: parent
-        adapter: root.adapter
-        viewType: 1
+        active: root.adapter !== null
+        sourceComponent: PlayerAdapterView {
+            objectName: "pipVideo"
+            adapter: root.adapter
+            viewType: 1
+        }
     }
 
     // Takes the presses meant for the page under it; a drag moves the window.

@@ -69,16 +69,29 @@ void MpvVideoItem::setAdapter(StreamPlayerAdapter *adapter) {
     if (m_adapter == adapter) return;
     disconnect(m_frameConnection);
     disconnect(m_playingConnection);
+    disconnect(m_engineConnection);
     m_adapter = adapter;
-    m_controller = adapter ? adapter->controller() : nullptr;
-    if (m_controller)
-        m_frameConnection =
-            connect(m_controller.get(), &PlayerVideoController::frameReady, this, &QQuickItem::update, Qt::QueuedConnection);
-    if (adapter) m_playingConnection = connect(adapter, &StreamPlayerAdapter::playingChanged, this, &MpvVideoItem::updateAwake);
+    pickUpController();
+    if (adapter) {
+        m_playingConnection = connect(adapter, &StreamPlayerAdapter::playingChanged, this, &MpvVideoItem::updateAwake);
+        // The adapter makes its engine on its first play.
+        m_engineConnection = connect(adapter, &StreamPlayerAdapter::engineChanged, this, [this] {
+            pickUpController();
+            update();
+        });
+    }
     updateAwake();
     updateShown();
     update();
     Q_EMIT adapterChanged();
+}
+
+void MpvVideoItem::pickUpController() {
+    disconnect(m_frameConnection);
+    m_controller = m_adapter ? m_adapter->controller() : nullptr;
+    if (m_controller)
+        m_frameConnection =
+            connect(m_controller.get(), &PlayerVideoController::frameReady, this, &QQuickItem::update, Qt::QueuedConnection);
 }
 
 void MpvVideoItem::noteFrame() {

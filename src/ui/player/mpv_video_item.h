@@ -40,11 +40,14 @@ Q_SIGNALS:
 private:
     void updateAwake();
     void updateShown();
+    // The adapter's renderer, once its engine exists.
+    void pickUpController();
 
     QPointer<StreamPlayerAdapter> m_adapter;
     std::shared_ptr<PlayerVideoController> m_controller;
     QMetaObject::Connection m_frameConnection;
     QMetaObject::Connection m_playingConnection;
+    QMetaObject::Connection m_engineConnection;
     std::atomic<int> m_pendingFrames{0};
     int m_frames = 0;
 };
