@@ -18,8 +18,15 @@ Item {
     property bool focusable: false
     readonly property alias label: label
     signal tapped()
+    // What a screen reader says: the text, unless the screen names it otherwise.
+    property string accessibleName: text
 
     function activate() { root.tapped() }
+
+    Accessible.role: focusable ? Accessible.Button : Accessible.StaticText
+    Accessible.name: accessibleName
+    Accessible.focusable: focusable
+    Accessible.onPressAction: if (focusable) root.tapped()
 
     activeFocusOnTab: focusable
     implicitWidth: (fixedWidth > 0 ? fixedWidth : label.implicitWidth + 2 * padding) + 2 * margin

@@ -93,6 +93,7 @@ FocusScope {
             }
             IconButton {
                 objectName: "downLoadTip"
+                accessibleName: "下载提示"
                 icon: "warning"
                 iconColor: "#f9a825"
                 onTapped: Toast.toast("如出现黑屏，请关闭后重试，多试几次～", 2.5)

@@ -47,11 +47,13 @@ FocusScope {
             }
             IconButton {
                 objectName: "webScrollDown"
+                accessibleName: "向下滚动"
                 icon: "arrow_downward"
                 onTapped: root.controller.scrollDown()
             }
             IconButton {
                 objectName: "webScrollUp"
+                accessibleName: "向上滚动"
                 icon: "arrow_upward"
                 onTapped: root.controller.scrollUp()
             }
