@@ -139,6 +139,22 @@ protected:
             if (o->inherits("QQuickPopup") && o->property("opened").toBool()) return o;
         return nullptr;
     }
+    // The floating player's close button, reached with the arrows like any control.
+    void closeFloatingPlayer() {
+        QQuickItem *close = control(QStringLiteral("关闭小窗"));
+        ASSERT_TRUE(close);
+        ASSERT_TRUE(goTo(close)) << focus();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !floatVideo() && !ui::shown(ui::find(window, "floatVideoView")); }));
+    }
+    // The switch of a settings item has slid to where `on` puts it.
+    bool switchAtRest(const char *name, bool on) {
+        return waitUntil([&] {
+            QQuickItem *track = ui::find(window, QString::fromUtf8(name));
+            QQuickItem *knob = track ? track->childItems().value(0) : nullptr;
+            return knob && qAbs(knob->x() - (on ? track->width() - knob->width() - 4 : 7)) < 0.5;
+        });
+    }
     HomeController *home() { return ControllerRegistry::instance().find<HomeController>(); }
     std::optional<FloatVideoModel> floatVideo() { return home() ? home()->floatVideo() : std::nullopt; }
     QQuickItem *page(const char *name) { return ui::waitShown(window, name, 15000); }
@@ -269,7 +285,7 @@ TEST_F(RemoteJourney, AnEveningWithTheRemote) {
     ASSERT_TRUE(downloads);
     EXPECT_EQ(route(), "/down-load");
     ASSERT_TRUE(stackIdle());
-    shot("downloads");
+    shot("download_screen");
     // The finished tab lists it once its segments are in.
     QQuickItem *finishedTab = control(QStringLiteral("已完成"), downloads);
     ASSERT_TRUE(goTo(finishedTab)) << focus();
@@ -291,6 +307,7 @@ TEST_F(RemoteJourney, AnEveningWithTheRemote) {
     EXPECT_FALSE(floatVideo()->isLive);
     ASSERT_TRUE(framesIn(ui::waitShown(window, "floatVideoView", 10000))) << "the download plays";
     shot("offline_floating");
+    closeFloatingPlayer();
 
     // Back twice: the download screen, then the detail page; the home page again.
     press(Qt::Key_Escape);
@@ -367,6 +384,7 @@ TEST_F(RemoteJourney, AnEveningWithTheRemote) {
     ASSERT_TRUE(waitUntil([&] { return floatVideo() && floatVideo()->isLive && floatVideo()->title == channelName; }, 10000));
     ASSERT_TRUE(framesIn(ui::waitShown(window, "floatVideoView", 10000))) << "the channel plays";
     shot("live_floating");
+    closeFloatingPlayer();
 
     // --- Settings: the TV tab off and on, the update check ----------------------------------
     QQuickItem *settingsTab = control(QStringLiteral("设置"), ui::find(window, "bottomBar"));
@@ -386,10 +404,12 @@ TEST_F(RemoteJourney, AnEveningWithTheRemote) {
     EXPECT_FALSE(tvAccess->state().checked);
     EXPECT_TRUE(ui::shown(settings)) << "the settings page stays";
     EXPECT_TRUE(focusedIn(tvSwitch));
+    ASSERT_TRUE(switchAtRest("settingItem_isShowTV_switch", false));
     shot("tv_off");
     press(Qt::Key_Return);
     ASSERT_TRUE(ui::waitShown(window, "tab_TV")) << "the TV tab is back";
     EXPECT_TRUE(tvAccess->state().checked);
+    ASSERT_TRUE(switchAtRest("settingItem_isShowTV_switch", true));
     shot("tv_on");
 
     QQuickItem *update = control(QStringLiteral("检查更新"), settings);

@@ -94,6 +94,9 @@ FocusScope {
                         required property int index
                         readonly property bool selected: index === pages.currentIndex
                         objectName: "tab_" + label
+                        accessibleName: label
+                        accessibleRole: Accessible.PageTab
+                        Accessible.selected: selected
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         Layout.margins: 4

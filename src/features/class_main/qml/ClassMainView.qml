@@ -109,6 +109,8 @@ FocusScope {
                             required property int index
                             readonly property bool selected: index === root.currentTab
                             objectName: "tab_" + index
+                            accessibleRole: Accessible.PageTab
+                            Accessible.selected: selected
                             height: 40
                             text: typeName
                             fontSize: 15

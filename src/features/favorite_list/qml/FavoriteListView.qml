@@ -97,6 +97,8 @@ FocusScope {
                     required property string modelData
                     required property int index
                     objectName: "favoriteTab_" + index
+                    accessibleRole: Accessible.PageTab
+                    Accessible.selected: root.tab === index
                     text: modelData
                     fontSize: 16
                     fontWeight: root.tab === index ? Font.Bold : Font.Normal

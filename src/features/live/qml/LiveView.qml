@@ -172,6 +172,8 @@ FocusScope {
                             required property int index
                             readonly property bool selected: index === root.currentTab
                             objectName: "liveTab_" + index
+                            accessibleRole: Accessible.PageTab
+                            Accessible.selected: selected
                             height: 40
                             text: name
                             fontSize: 15

@@ -75,6 +75,10 @@ FocusScope {
         FocusScope {
             id: page
             objectName: "webPage"
+            Accessible.role: Accessible.Document
+            Accessible.name: "网页"
+            Accessible.focusable: true
+            Accessible.onPressAction: activate()
             Layout.fillWidth: true
             Layout.fillHeight: true
             activeFocusOnTab: true
