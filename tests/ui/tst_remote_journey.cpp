@@ -23,10 +23,12 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QQmlApplicationEngine>
 #include <QTest>
 
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -119,12 +121,35 @@ protected:
     std::string focus() const { return focusName().toStdString() + " \"" + ui::accessibleName(window->activeFocusItem()).toStdString() + "\""; }
     QString route() const { return Router::instance()->currentRoute(); }
     bool stackIdle() { return settled(); }
-    // The screen of the step, saved as NN_name.png once the navigation stack is at rest.
+    // The shown controls a remote can focus that a screen reader could not name.
+    QStringList unnamedControls(int *named = nullptr) {
+        QStringList out;
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *i) {
+            if (!i->isVisible()) return;
+            if (i->activeFocusOnTab() && ui::shown(i) && i->isEnabled()) {
+                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(i);
+                if (!a || a->text(QAccessible::Name).trimmed().isEmpty() || a->role() == QAccessible::NoRole || a->role() == QAccessible::Client)
+                    out << (i->objectName().isEmpty() ? QString::fromUtf8(i->metaObject()->className()) : i->objectName());
+                else if (named) {
+                    ++*named;
+                    if (qEnvironmentVariableIsSet("MIVO_JOURNEY_NAMES")) std::cout << "  " << a->text(QAccessible::Name).toStdString() << " [" << a->role() << "]\n";
+                }
+            }
+            for (QQuickItem *c : i->childItems()) visit(c);
+        };
+        visit(window->contentItem());
+        return out;
+    }
+    // The screen of the step, saved as NN_name.png once the navigation stack is at rest; every
+    // control on it carries a role and a name.
     void shot(const QString &name) {
         stackIdle();
         QCoreApplication::processEvents();
+        int named = 0;
+        EXPECT_EQ(unnamedControls(&named), QStringList()) << "at " << name.toStdString();
         const QString path = QStringLiteral("%1/%2_%3.png").arg(folder).arg(++step, 2, 10, QChar(u'0')).arg(name);
         EXPECT_TRUE(ui::saveShot(window, path)) << path.toStdString();
+        std::cout << QFileInfo(path).fileName().toStdString() << ": " << named << " controls, each with a role and a name" << std::endl;
     }
     // Frames drawn by the video item below root (the player renders).
     bool framesIn(QQuickItem *root, int frames = 4, int ms = 20000) {
@@ -154,6 +179,25 @@ protected:
             QQuickItem *knob = track ? track->childItems().value(0) : nullptr;
             return knob && qAbs(knob->x() - (on ? track->width() - knob->width() - 4 : 7)) < 0.5;
         });
+    }
+    // Every shown poster below root has loaded and faded in.
+    bool postersIn(QQuickItem *root) {
+        return waitUntil([&] {
+            bool all = true;
+            std::function<void(QQuickItem *)> visit = [&](QQuickItem *i) {
+                if (!i->isVisible()) return;
+                const QVariant url = i->property("url"), status = i->property("status");
+                if (url.isValid() && status.isValid() && !url.toString().isEmpty() && ui::shown(i)) {
+                    QQuickItem *image = nullptr;
+                    for (QQuickItem *c : i->childItems())
+                        if (c->inherits("QQuickImage")) image = c;
+                    all &= status.toInt() == 1 && image && image->opacity() > 0.99;
+                }
+                for (QQuickItem *c : i->childItems()) visit(c);
+            };
+            visit(root);
+            return all;
+        }, 15000);
     }
     HomeController *home() { return ControllerRegistry::instance().find<HomeController>(); }
     std::optional<FloatVideoModel> floatVideo() { return home() ? home()->floatVideo() : std::nullopt; }
@@ -198,6 +242,7 @@ TEST_F(RemoteJourney, AnEveningWithTheRemote) {
     ASSERT_TRUE(focusedIn(seriesPage)) << "the card belongs to the shown category";
     const QString title = ui::accessibleName(window->activeFocusItem());
     ASSERT_FALSE(title.isEmpty()) << "a card reads its video's title";
+    EXPECT_TRUE(postersIn(seriesPage));
     shot("category");
 
     press(Qt::Key_Return);
@@ -215,6 +260,7 @@ TEST_F(RemoteJourney, AnEveningWithTheRemote) {
     EXPECT_EQ(ui::accessibleName(play), QStringLiteral("播放"));
     // The other sources' lines for the same title are found.
     ASSERT_TRUE(waitUntil([&] { return video->sourceList()->rowCount() >= 2; }, 20000)) << video->sourceList()->rowCount();
+    EXPECT_TRUE(postersIn(detail));
     shot("detail");
 
     // --- Play an episode: the player renders frames ------------------------------------------
@@ -337,6 +383,7 @@ TEST_F(RemoteJourney, AnEveningWithTheRemote) {
     ASSERT_EQ(focusName(), "result_0_0");
     const QString found = ui::accessibleName(window->activeFocusItem());
     EXPECT_TRUE(found.contains(QStringLiteral("长夜"))) << found.toStdString();
+    EXPECT_TRUE(postersIn(ui::find(window, "searchMainView")));
     shot("search_results");
     press(Qt::Key_Return);
     ASSERT_EQ(route(), "/video-detail");
@@ -345,6 +392,7 @@ TEST_F(RemoteJourney, AnEveningWithTheRemote) {
         QQuickItem *t = ui::findIn(foundDetail, "detailTitle");
         return t && t->property("text").toString() == found;
     }, 15000)) << found.toStdString();
+    EXPECT_TRUE(postersIn(foundDetail));
     shot("search_detail");
     // Back: the results, the search history, the home page.
     press(Qt::Key_Escape);
@@ -366,6 +414,7 @@ TEST_F(RemoteJourney, AnEveningWithTheRemote) {
     QQuickItem *card = ui::waitShown(window, "favoriteCard_0", 15000);
     ASSERT_TRUE(card);
     EXPECT_EQ(ui::accessibleName(card), title);
+    EXPECT_TRUE(postersIn(favorites));
     shot("favorites");
 
     // --- Live TV: a channel in the floating player ------------------------------------------

@@ -123,6 +123,7 @@ FocusScope {
             FButton {
                 id: sourceButton
                 objectName: "liveSourceButton"
+                accessibleName: "当前直播源 " + root.controller.currentSource.name
                 Layout.fillWidth: true
                 boxHeight: 44
                 radius: 10
