@@ -5,6 +5,7 @@
 #include "core/store/f_strorage.h"
 #include "features/setting/setting_box.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QTest>
 
@@ -87,6 +88,21 @@ QQuickItem *waitShown(QQuickWindow *window, const QString &objectName, int ms) {
     QQuickItem *item = nullptr;
     waitUntil([&] { return shown(item = find(window, objectName)); }, ms);
     return shown(item) ? item : nullptr;
+}
+
+QString accessibleName(QQuickItem *item) {
+    QAccessibleInterface *iface = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return iface ? iface->text(QAccessible::Name) : QString();
+}
+
+QList<QQuickItem *> findAccessible(QQuickWindow *window, const QString &name, QQuickItem *root) {
+    QList<QQuickItem *> out;
+    walk(root ? root : window->contentItem(), [&](QQuickItem *i) {
+        if (!i->isVisible()) return false;
+        if (shown(i) && accessibleName(i) == name) out.append(i);
+        return true;
+    });
+    return out;
 }
 
 void skipWelcome() { FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion())); }

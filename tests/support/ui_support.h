@@ -30,4 +30,9 @@ QQuickItem *findIn(QQuickItem *root, const QString &objectName);
 // Waits until a popup (dialog or panel) with that objectName has finished opening (its enter
 // transition is over); returns whether it did within ms.
 bool waitPopupOpened(QQuickWindow *window, const QString &objectName, int ms = 8000);
+// What a screen reader reads for the item: its accessible name (empty when it has none).
+QString accessibleName(QQuickItem *item);
+// The shown items below root (the window's content when null) whose accessible name is `name`, in
+// tree order (a popup's items included: they live under the window's overlay).
+QList<QQuickItem *> findAccessible(QQuickWindow *window, const QString &name, QQuickItem *root = nullptr);
 } // namespace ui

@@ -3,6 +3,7 @@
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -102,4 +103,67 @@ TEST_F(Components, ShowOneViewFollowsItsValue) {
     one->setProperty("value", false);
     EXPECT_TRUE(waitUntil([&] { return ui::find(window.get(), "second") != nullptr; }));
     EXPECT_FALSE(ui::find(window.get(), "first"));
+}
+
+// What a screen reader reads for the shared controls: a button's shown texts (not its icon
+// glyphs, not hidden texts, not a nested control's), an icon button's Chinese name for its glyph,
+// a chip's text, and the screen's own name over any of these; pressing through accessibility taps.
+TEST_F(Components, ControlsReadTheirRoleAndName) {
+    QQuickItem *root = create(R"(Column {
+        FButton { objectName: "texts"; Row { Icon { name: "store" } FText { objectName: "sourceText"; text: "演示影院" } Text { text: "正片" } Text { text: "隐藏"; visible: false } } }
+        FButton { objectName: "nested"; Row { FText { text: "外层" } IconButton { icon: "close" } } }
+        FButton { objectName: "named"; accessibleName: "当前源"; FText { text: "演示影院" } }
+        IconButton { objectName: "glyph"; icon: "search" }
+        IconButton { objectName: "tip"; icon: "search"; toolTip: "搜索视频" }
+        IconButton { objectName: "override"; icon: "list"; accessibleName: "视频源管理" }
+        FText { objectName: "chip"; text: "全部开始"; focusable: true }
+        FText { objectName: "label"; text: "说明" }
+        SettingLikeSwitch { objectName: "switch" }
+        component SettingLikeSwitch: FButton {
+            property bool checked: true
+            accessibleName: "开启 TV"
+            accessibleRole: Accessible.CheckBox
+            Accessible.checkable: true
+            Accessible.checked: checked
+        }
+    })");
+    ASSERT_TRUE(root);
+    struct Case {
+        const char *item;
+        QString name;
+        QAccessible::Role role;
+    };
+    const QList<Case> cases{
+        {"texts", QStringLiteral("演示影院 正片"), QAccessible::Button},
+        {"nested", QStringLiteral("外层"), QAccessible::Button},
+        {"named", QStringLiteral("当前源"), QAccessible::Button},
+        {"glyph", QStringLiteral("搜索"), QAccessible::Button},
+        {"tip", QStringLiteral("搜索视频"), QAccessible::Button},
+        {"override", QStringLiteral("视频源管理"), QAccessible::Button},
+        {"chip", QStringLiteral("全部开始"), QAccessible::Button},
+        {"label", QStringLiteral("说明"), QAccessible::StaticText},
+        {"switch", QStringLiteral("开启 TV"), QAccessible::CheckBox},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        QQuickItem *item = ui::findIn(root, c.item);
+        ASSERT_TRUE(item);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(item);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->text(QAccessible::Name), c.name);
+        EXPECT_EQ(a->role(), c.role);
+    }
+    // The name follows the texts as they change.
+    QQuickItem *texts = ui::findIn(root, "texts");
+    QQuickItem *sourceText = ui::findIn(root, "sourceText");
+    ASSERT_TRUE(sourceText);
+    sourceText->setProperty("text", QStringLiteral("演示影视"));
+    EXPECT_EQ(ui::accessibleName(texts), QStringLiteral("演示影视 正片"));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(ui::findIn(root, "switch"))->state().checked);
+    // The press action of assistive technology is a tap.
+    QSignalSpy tapped(texts, SIGNAL(tapped()));
+    QAccessibleActionInterface *actions = QAccessible::queryAccessibleInterface(texts)->actionInterface();
+    ASSERT_TRUE(actions);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(tapped.size(), 1);
 }

@@ -26,6 +26,14 @@ FocusScope {
     }
     Component { id: welcome; WelcomeView {} }
 
+    // Back on another tab's page returns to the first tab: with a remote the bottom bar lies
+    // beyond every row of a long grid, and back is the one key that always gets home. On the
+    // first tab back is left to the navigation stack.
+    Keys.onEscapePressed: event => {
+        event.accepted = controller.tabIndex !== 0
+        if (event.accepted) controller.tabIndex = 0
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -86,6 +94,9 @@ FocusScope {
                         required property int index
                         readonly property bool selected: index === pages.currentIndex
                         objectName: "tab_" + label
+                        accessibleName: label
+                        accessibleRole: Accessible.PageTab
+                        Accessible.selected: selected
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         Layout.margins: 4

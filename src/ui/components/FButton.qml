@@ -12,8 +12,32 @@ Item {
     property real margin: 0
     property bool focusable: true
     signal tapped()
+    // What a screen reader says for this control: its visible texts, unless the screen names it.
+    property string accessibleName: textOf(box)
+    property int accessibleRole: Accessible.Button
 
     function activate() { root.tapped() }
+
+    Accessible.role: accessibleRole
+    Accessible.name: accessibleName
+    Accessible.focusable: focusable
+    Accessible.onPressAction: root.tapped()
+
+    // The shown texts below item, in order; icon glyphs and nested controls are left out.
+    function textOf(item) {
+        let parts = []
+        for (let i = 0; i < item.children.length; ++i) {
+            const c = item.children[i]
+            if (!c.visible) continue
+            if (typeof c.text === "string") {
+                if (c.text !== "" && !(c.font && c.font.family === Theme.iconFont)) parts.push(c.text)
+            } else if (c.accessibleRole === undefined) {
+                const inner = textOf(c)
+                if (inner !== "") parts.push(inner)
+            }
+        }
+        return parts.join(" ")
+    }
 
     activeFocusOnTab: focusable
     implicitWidth: (boxWidth > 0 ? boxWidth : childrenWidth() + 2 * padding) + 2 * margin

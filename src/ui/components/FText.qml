@@ -18,8 +18,16 @@ Item {
     property bool focusable: false
     readonly property alias label: label
     signal tapped()
+    // What a screen reader says: the text, unless the screen names it otherwise.
+    property string accessibleName: text
+    property int accessibleRole: focusable ? Accessible.Button : Accessible.StaticText
 
     function activate() { root.tapped() }
+
+    Accessible.role: accessibleRole
+    Accessible.name: accessibleName
+    Accessible.focusable: focusable
+    Accessible.onPressAction: if (focusable) root.tapped()
 
     activeFocusOnTab: focusable
     implicitWidth: (fixedWidth > 0 ? fixedWidth : label.implicitWidth + 2 * padding) + 2 * margin
@@ -54,6 +62,7 @@ Item {
         // A focusable chip takes the tap from the press, so controls behind it (under a panel or
         // dialog) never see it; plain text leaves the tap to the control it sits in.
         TapHandler { gesturePolicy: root.focusable ? TapHandler.ReleaseWithinBounds : TapHandler.DragThreshold; onTapped: root.tapped() }
-        FocusRing { target: root; ringRadius: root.radius }
     }
+    // Outside the box: a rounded box clips its content, and the ring lies around it.
+    FocusRing { target: root; ringRadius: root.radius; anchors.margins: root.margin - 3 }
 }

@@ -130,6 +130,7 @@ Popup {
                 visible: picker.saveMode
                 Layout.fillWidth: true
                 placeholderText: "文件名"
+                Accessible.name: "文件名"
                 font.family: Theme.fontFamily
                 activeFocusOnTab: true
                 onAccepted: picker.save()

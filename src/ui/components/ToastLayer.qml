@@ -273,6 +273,7 @@ Item {
                         Layout.fillWidth: true
                         Layout.maximumHeight: 2 * font.pixelSize * 1.6 + 16
                         placeholderText: "请输入源列表链接"
+                        Accessible.name: "源列表链接"
                         wrapMode: TextEdit.Wrap
                         font.family: Theme.fontFamily
                         activeFocusOnTab: true

@@ -129,6 +129,7 @@ FocusScope {
             }
             IconButton {
                 objectName: "pipBackButton"
+                accessibleName: "回到播放页"
                 focusable: false
                 icon: "picture_in_picture_alt"
                 iconSize: 20

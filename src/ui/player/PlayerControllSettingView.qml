@@ -63,6 +63,9 @@ FocusScope {
         ListView {
             id: wheel
             objectName: "fastForwardWheel"
+            Accessible.role: Accessible.List
+            Accessible.name: "快进快退秒数"
+            Accessible.focusable: true
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

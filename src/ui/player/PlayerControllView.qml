@@ -148,6 +148,7 @@ Item {
             spacing: 8
             PanelButton {
                 objectName: "overlayBackButton"
+                accessibleName: "退出全屏"
                 icon: "arrow_back"
                 onTapped: ctl.toggleFullscreen()
             }
@@ -159,6 +160,7 @@ Item {
             }
             TextButton {
                 objectName: "overlaySettingsButton"
+                accessibleName: "播放设置"
                 text: "设置"
                 onTapped: ctl.openSettings()
             }
@@ -224,6 +226,7 @@ Item {
                 Slider {
                     id: slider
                     objectName: "overlaySlider"
+                    Accessible.name: "播放进度"
                     anchors.fill: parent
                     visible: root.full && ctl.sliderVisible
                     focusPolicy: Qt.NoFocus
@@ -269,6 +272,7 @@ Item {
             }
             TextButton {
                 objectName: "overlaySourcesButton"
+                accessibleName: "线路 " + text
                 visible: root.full && root.adapter !== null && root.adapter.hasEpisodes
                 text: root.adapter && root.adapter.sourceName !== "" ? root.adapter.sourceName : "线路"
                 onTapped: ctl.openSources()
@@ -299,6 +303,7 @@ Item {
         FButton {
             id: lockButton
             objectName: "overlayLockButton"
+            accessibleName: ctl.isLocked ? "解锁" : "锁定"
             anchors.fill: parent
             focusable: ctl.buttonMode
             radius: 20
@@ -349,6 +354,7 @@ Item {
             anchors.centerIn: parent
             PanelButton {
                 objectName: "overlaySpeedUp"
+                accessibleName: "加速"
                 icon: "add"
                 iconSize: 20
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -362,6 +368,7 @@ Item {
             }
             PanelButton {
                 objectName: "overlaySpeedDown"
+                accessibleName: "减速"
                 icon: "remove"
                 iconSize: 20
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -437,6 +444,7 @@ Item {
             spacing: 60
             FButton {
                 objectName: "overlaySkipBack"
+                accessibleName: "快退 " + ctl.skipText
                 focusable: ctl.buttonMode
                 padding: 8
                 radius: 6
@@ -449,6 +457,7 @@ Item {
             }
             FButton {
                 objectName: "overlaySkipForward"
+                accessibleName: "快进 " + ctl.skipText
                 focusable: ctl.buttonMode
                 padding: 8
                 radius: 6

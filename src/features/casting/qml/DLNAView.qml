@@ -47,6 +47,7 @@ FocusScope {
                 IconButton {
                     id: radar
                     objectName: "dlnaRadarButton"
+                    accessibleName: "搜索投屏设备"
                     anchors.centerIn: parent
                     visible: !root.searching
                     icon: "radar"

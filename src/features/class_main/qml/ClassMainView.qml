@@ -32,6 +32,7 @@ FocusScope {
             spacing: 4
             IconButton {
                 objectName: "displaySwitch"
+                accessibleName: "切换显示的源"
                 icon: root.home.displaySwitch ? "toggle_off" : "toggle_on"
                 iconColor: Theme.primary
                 onTapped: root.home.toggleDisplaySource()
@@ -39,6 +40,7 @@ FocusScope {
             IconButton {
                 objectName: "sourceManager"
                 icon: "list"
+                accessibleName: "视频源管理"
                 // The picker closes first: an in-stack panel would stay drawn (and modal) over
                 // the pushed screen.
                 onTapped: {
@@ -59,6 +61,7 @@ FocusScope {
             spacing: 4
             FButton {
                 objectName: "sourceButton"
+                accessibleName: "当前源 " + root.home.currentSource.name
                 Layout.fillWidth: true
                 boxHeight: 44
                 radius: 10
@@ -78,7 +81,7 @@ FocusScope {
                     }
                 }
             }
-            IconButton { objectName: "categoryButton"; icon: "category"; onTapped: root.showCategoryView() }
+            IconButton { objectName: "categoryButton"; icon: "category"; accessibleName: "分类管理"; onTapped: root.showCategoryView() }
             IconButton { objectName: "searchButton"; icon: "search"; onTapped: Router.push("/search-main", { isPush: true }) }
         }
 
@@ -106,6 +109,8 @@ FocusScope {
                             required property int index
                             readonly property bool selected: index === root.currentTab
                             objectName: "tab_" + index
+                            accessibleRole: Accessible.PageTab
+                            Accessible.selected: selected
                             height: 40
                             text: typeName
                             fontSize: 15

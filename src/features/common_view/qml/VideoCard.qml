@@ -20,6 +20,8 @@ FButton {
 
     boxHeight: 230
     radius: 8
+    accessibleName: video ? video.vod_name : ""
+    Accessible.description: remarks
     onTapped: if (!customTap) opened()
 
     Column {

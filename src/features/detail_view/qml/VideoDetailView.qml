@@ -154,6 +154,7 @@ FocusScope {
         FText {
             objectName: "sourceButton"
             text: page.controller ? page.controller.playSourceName || "播放源" : ""
+            accessibleName: "播放源 " + text
             padding: 8
             radius: 8
             maxLines: 1
@@ -164,6 +165,7 @@ FocusScope {
         FText {
             objectName: "episodeButton"
             text: page.episodeTitle
+            accessibleName: "选集 " + text
             padding: 8
             radius: 8
             maxLines: 1
@@ -188,6 +190,7 @@ FocusScope {
         }
         IconButton {
             objectName: "pipButton"
+            accessibleName: "画中画"
             visible: FPiPController.supportPiP
             icon: "picture_in_picture_alt"
             onTapped: DetailScreens.pictureInPicture(page.controller)
@@ -200,6 +203,7 @@ FocusScope {
         IconButton {
             objectName: "favoriteButton"
             icon: page.controller && page.controller.isFavorite ? "favorite" : "favorite_border"
+            accessibleName: page.controller && page.controller.isFavorite ? "取消收藏" : "收藏"
             iconColor: page.controller && page.controller.isFavorite ? Theme.error : Theme.onSurface
             onTapped: page.controller.favoriteClick()
         }
@@ -220,6 +224,7 @@ FocusScope {
         }
         IconButton {
             objectName: "posterPlayButton"
+            accessibleName: "播放"
             anchors.centerIn: parent
             visible: area.bigPlayButton && !(page.controller && page.controller.isPlay)
             icon: "play_circle"
@@ -308,6 +313,7 @@ FocusScope {
                         }
                         IconButton {
                             objectName: "fullscreenButton"
+                            accessibleName: "全屏"
                             icon: "fullscreen"
                             onTapped: root.adapter.fullscreen()
                         }

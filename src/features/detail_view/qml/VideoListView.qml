@@ -65,15 +65,16 @@ FocusScope {
             Layout.alignment: Qt.AlignRight
             Layout.columnSpan: 1
             spacing: 4
-            IconButton { objectName: "reverseButton"; icon: "swap_vert"; onTapped: root.controller.isReverse = !root.controller.isReverse }
+            IconButton { objectName: "reverseButton"; icon: "swap_vert"; accessibleName: "倒序"; onTapped: root.controller.isReverse = !root.controller.isReverse }
             IconButton {
                 objectName: "downloadSwitch"
                 visible: root.canDownload
                 icon: root.downloadMode ? "download_for_offline" : "file_download"
+                accessibleName: root.downloadMode ? "退出下载选择" : "下载"
                 iconColor: root.downloadMode ? Theme.primary : Theme.onSurface
                 onTapped: root.downloads.isDownloadMode = !root.downloadMode
             }
-            IconButton { objectName: "closeEpisodes"; icon: "close"; onTapped: root.close() }
+            IconButton { objectName: "closeEpisodes"; icon: "close"; accessibleName: "关闭选集"; onTapped: root.close() }
         }
 
         GridView {
@@ -88,6 +89,14 @@ FocusScope {
             keyNavigationEnabled: true
             highlightFollowsCurrentItem: false
             model: root.episodes.length
+            // At a row's end Right goes to the tools beside the grid: the grid's own key handling
+            // would run on into the next row, so a long series kept the remote in the grid until
+            // its last episode.
+            Keys.onRightPressed: event => {
+                const rowEnd = currentIndex % columns === columns - 1 || currentIndex === count - 1
+                event.accepted = rowEnd && sideTools.visible
+                if (event.accepted) sideClose.forceActiveFocus()
+            }
             delegate: FocusScope {
                 id: tile
                 required property int index
@@ -157,22 +166,25 @@ FocusScope {
 
         // Landscape tools beside the grid.
         ColumnLayout {
+            id: sideTools
             visible: !root.isInPlayControllView && root.landscape
             Layout.alignment: Qt.AlignTop
             spacing: 4
-            IconButton { objectName: "closeEpisodes"; icon: "close"; onTapped: root.close() }
+            IconButton { id: sideClose; objectName: "closeEpisodes"; icon: "close"; accessibleName: "关闭选集"; onTapped: root.close() }
             IconButton {
                 objectName: "downloadSwitch"
                 visible: root.canDownload
                 icon: root.downloadMode ? "download_for_offline" : "file_download"
+                accessibleName: root.downloadMode ? "退出下载选择" : "下载"
                 iconColor: root.downloadMode ? Theme.primary : Theme.onSurface
                 onTapped: root.downloads.isDownloadMode = !root.downloadMode
             }
-            IconButton { objectName: "reverseButton"; icon: "swap_vert"; onTapped: root.controller.isReverse = !root.controller.isReverse }
+            IconButton { objectName: "reverseButton"; icon: "swap_vert"; accessibleName: "倒序"; onTapped: root.controller.isReverse = !root.controller.isReverse }
             FText {
                 objectName: "downloadManager"
                 visible: root.downloadMode
                 text: "下\n载\n管\n理"
+                accessibleName: "下载管理"
                 padding: 8
                 radius: 8
                 backgroundColor: Theme.primaryContainer

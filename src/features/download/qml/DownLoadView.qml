@@ -56,6 +56,8 @@ FocusScope {
             FText {
                 id: tab0
                 objectName: "downLoadTab_0"
+                accessibleRole: Accessible.PageTab
+                Accessible.selected: root.tab === 0
                 text: "下载中"
                 fontSize: 16
                 fontWeight: root.tab === 0 ? Font.Bold : Font.Normal
@@ -70,6 +72,8 @@ FocusScope {
             FText {
                 id: tab1
                 objectName: "downLoadTab_1"
+                accessibleRole: Accessible.PageTab
+                Accessible.selected: root.tab === 1
                 text: "已完成"
                 fontSize: 16
                 fontWeight: root.tab === 1 ? Font.Bold : Font.Normal
@@ -93,6 +97,7 @@ FocusScope {
             }
             IconButton {
                 objectName: "downLoadTip"
+                accessibleName: "下载提示"
                 icon: "warning"
                 iconColor: "#f9a825"
                 onTapped: Toast.toast("如出现黑屏，请关闭后重试，多试几次～", 2.5)

@@ -97,6 +97,8 @@ FocusScope {
                     required property string modelData
                     required property int index
                     objectName: "favoriteTab_" + index
+                    accessibleRole: Accessible.PageTab
+                    Accessible.selected: root.tab === index
                     text: modelData
                     fontSize: 16
                     fontWeight: root.tab === index ? Font.Bold : Font.Normal
@@ -111,6 +113,7 @@ FocusScope {
             Item { Layout.fillWidth: true }
             IconButton {
                 objectName: "updateButton"
+                accessibleName: "检查收藏更新"
                 visible: root.tab === 0 && !root.favorites.isManage && root.favorites.isCheckComplete
                 icon: "refresh"
                 onTapped: root.favorites.checkUpdate()
@@ -123,12 +126,14 @@ FocusScope {
             }
             IconButton {
                 objectName: "deleteSelected"
+                accessibleName: "删除所选"
                 visible: root.shown.isManage
                 icon: "delete"
                 onTapped: root.shown.removeSelected()
             }
             IconButton {
                 objectName: "selectAll"
+                accessibleName: root.shown.isSelectedAll ? "取消全选" : "全选"
                 visible: root.shown.isManage
                 icon: root.shown.isSelectedAll ? "check_box" : "check_box_outline_blank"
                 iconColor: Theme.primary

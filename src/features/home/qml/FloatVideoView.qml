@@ -65,6 +65,7 @@ FMovableView {
                     spacing: (width - count * 50) / Math.max(1, count - 1)
                     IconButton {
                         objectName: "floatCloseButton"
+                        accessibleName: "关闭小窗"
                         icon: "close"
                         iconSize: 34
                         iconColor: Theme.onSecondaryContainer
@@ -88,6 +89,7 @@ FMovableView {
                     }
                     IconButton {
                         objectName: "floatFullscreenButton"
+                        accessibleName: "全屏"
                         icon: "fullscreen"
                         iconSize: 34
                         iconColor: Theme.onSecondaryContainer

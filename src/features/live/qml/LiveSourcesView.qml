@@ -76,6 +76,7 @@ FocusScope {
                 IconButton {
                     id: addButton
                     objectName: "addLiveSource"
+                    accessibleName: "添加直播源"
                     icon: "add"
                     focus: true
                     onTapped: Router.push("/add-source", { isVideo: false })
@@ -83,6 +84,7 @@ FocusScope {
                 IconButton {
                     id: fileButton
                     objectName: "openLiveFile"
+                    accessibleName: "打开本地直播源文件"
                     icon: "folder_open"
                     onTapped: filePicker.open()
                 }
@@ -144,6 +146,7 @@ FocusScope {
                     IconButton {
                         id: handle
                         objectName: "liveMoveHandle_" + card.index
+                        accessibleName: (card.moving ? "放下 " : "移动 ") + card.name
                         icon: card.moving ? "swap_vert" : "drag_indicator"
                         iconColor: card.moving ? Theme.primary : Theme.onSurfaceVariant
                         onTapped: {
@@ -180,6 +183,7 @@ FocusScope {
                     IconButton {
                         id: deleteButton
                         objectName: "liveDelete_" + card.index
+                        accessibleName: "删除 " + card.name
                         icon: "delete"
                         iconColor: Theme.error
                         focus: true

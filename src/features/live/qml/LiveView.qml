@@ -47,6 +47,7 @@ FocusScope {
         IconButton {
             objectName: "liveSourceSettings"
             icon: "list"
+            accessibleName: "直播源管理"
             // The picker closes first: an in-stack panel would stay drawn over the pushed screen.
             onTapped: {
                 root.opener = null
@@ -122,6 +123,7 @@ FocusScope {
             FButton {
                 id: sourceButton
                 objectName: "liveSourceButton"
+                accessibleName: "当前直播源 " + root.controller.currentSource.name
                 Layout.fillWidth: true
                 boxHeight: 44
                 radius: 10
@@ -144,7 +146,7 @@ FocusScope {
                     }
                 }
             }
-            IconButton { id: categoryButton; objectName: "liveCategoryButton"; icon: "category"; onTapped: root.showCategoryView() }
+            IconButton { id: categoryButton; objectName: "liveCategoryButton"; icon: "category"; accessibleName: "频道分类"; onTapped: root.showCategoryView() }
         }
 
         LoadingView {
@@ -171,6 +173,8 @@ FocusScope {
                             required property int index
                             readonly property bool selected: index === root.currentTab
                             objectName: "liveTab_" + index
+                            accessibleRole: Accessible.PageTab
+                            Accessible.selected: selected
                             height: 40
                             text: name
                             fontSize: 15
@@ -244,6 +248,11 @@ FocusScope {
                                 activeFocusOnTab: true
                                 color: cell.playing ? Theme.primaryContainer : Theme.surfaceVariant
                                 function activate() { LiveScreens.playChannel(cell.name, cell.url) }
+                                Accessible.role: Accessible.Button
+                                Accessible.name: cell.label
+                                Accessible.focusable: true
+                                Accessible.selected: cell.playing
+                                Accessible.onPressAction: activate()
                                 Text {
                                     x: 8
                                     width: parent.width - 16

@@ -104,6 +104,9 @@ FocusScope {
                 TextInput {
                     id: field
                     objectName: "searchField"
+                    Accessible.role: Accessible.EditableText
+                    Accessible.name: "搜索"
+                    Accessible.description: "搜你想看的"
                     anchors.left: searchIcon.right
                     anchors.right: clearButton.left
                     anchors.leftMargin: 8
@@ -125,6 +128,7 @@ FocusScope {
                 IconButton {
                     id: clearButton
                     objectName: "clearButton"
+                    accessibleName: "清除文字"
                     visible: field.text !== ""
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
@@ -240,6 +244,7 @@ FocusScope {
                                 IconButton {
                                     id: removeButton
                                     objectName: "removeHistory_" + historyRow.index
+                                    accessibleName: "删除 " + historyRow.modelData
                                     anchors.right: parent.right
                                     anchors.rightMargin: 8
                                     anchors.verticalCenter: parent.verticalCenter

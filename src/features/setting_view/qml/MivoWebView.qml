@@ -47,11 +47,13 @@ FocusScope {
             }
             IconButton {
                 objectName: "webScrollDown"
+                accessibleName: "向下滚动"
                 icon: "arrow_downward"
                 onTapped: root.controller.scrollDown()
             }
             IconButton {
                 objectName: "webScrollUp"
+                accessibleName: "向上滚动"
                 icon: "arrow_upward"
                 onTapped: root.controller.scrollUp()
             }
@@ -73,6 +75,10 @@ FocusScope {
         FocusScope {
             id: page
             objectName: "webPage"
+            Accessible.role: Accessible.Document
+            Accessible.name: "网页"
+            Accessible.focusable: true
+            Accessible.onPressAction: activate()
             Layout.fillWidth: true
             Layout.fillHeight: true
             activeFocusOnTab: true

@@ -17,6 +17,12 @@ FButton {
     Layout.rightMargin: 8
     boxHeight: isSwitch ? 68 : 54
     radius: 10
+    accessibleName: title
+    accessibleRole: isSwitch ? Accessible.CheckBox : Accessible.Button
+    Accessible.description: subtitle
+    Accessible.checkable: isSwitch
+    Accessible.checked: isSwitch && checked
+    Accessible.onToggleAction: if (isSwitch) root.tapped()
 
     RowLayout {
         anchors.fill: parent

@@ -86,6 +86,9 @@ FocusScope {
         }
 
         activeFocusOnTab: true
+        Accessible.role: Accessible.SpinBox
+        Accessible.name: label
+        Accessible.focusable: true
         implicitWidth: 80 + labelText.implicitWidth + 4
         implicitHeight: 200
 

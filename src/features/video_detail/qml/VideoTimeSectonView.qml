@@ -75,6 +75,7 @@ FocusScope {
             IconButton {
                 id: plusButton
                 objectName: "addSectionButton"
+                accessibleName: "添加跳过片段"
                 visible: !root.adding
                 icon: "add"
                 iconColor: Theme.primary
@@ -222,6 +223,7 @@ FocusScope {
                     IconButton {
                         id: deleteButton
                         objectName: "deleteSection_" + row.index
+                        accessibleName: "删除片段"
                         icon: "delete"
                         iconColor: Theme.error
                         onTapped: root.removeRow(row.index)

@@ -30,6 +30,7 @@ FocusScope {
         TextArea {
             id: area
             placeholderText: scroll.hint
+            Accessible.name: scroll.hint
             text: scroll.value
             wrapMode: TextEdit.Wrap
             font.family: Theme.fontFamily

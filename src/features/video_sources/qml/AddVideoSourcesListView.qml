@@ -46,6 +46,7 @@ FocusScope {
             Item { Layout.fillWidth: true }
             IconButton {
                 objectName: "importSelectAll"
+                accessibleName: "全选"
                 icon: root.controller.addCount === root.controller.successCount ? "check_box" : "check_box_outline_blank"
                 iconColor: root.controller.checkComplete ? Theme.primary : Theme.outline
                 onTapped: root.controller.tapImportSelectAll()
@@ -57,6 +58,7 @@ FocusScope {
             }
             IconButton {
                 objectName: "importRefresh"
+                accessibleName: "重新检测"
                 visible: root.controller.checkComplete
                 icon: "refresh"
                 onTapped: root.controller.checkSource()

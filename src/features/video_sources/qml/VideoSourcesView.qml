@@ -140,6 +140,7 @@ FocusScope {
             // Normal mode.
             IconButton {
                 objectName: "displaySwitch"
+                accessibleName: "切换显示的源"
                 visible: !root.selecting
                 icon: HomeController.displaySwitch ? "toggle_off" : "toggle_on"
                 iconColor: Theme.primary
@@ -157,6 +158,7 @@ FocusScope {
             IconButton {
                 id: selectAllButton
                 objectName: "selectAllButton"
+                accessibleName: root.controller.allSelected ? "取消全选" : "全选"
                 visible: root.selecting
                 icon: root.controller.allSelected ? "check_box" : "check_box_outline_blank"
                 iconColor: Theme.primary
@@ -165,6 +167,7 @@ FocusScope {
             IconButton {
                 id: actionButton
                 objectName: "actionButton"
+                accessibleName: root.mode === "delete" ? "删除所选" : "导出所选"
                 visible: root.selecting
                 icon: root.mode === "delete" ? "delete" : "drive_file_move"
                 onTapped: {
@@ -175,6 +178,7 @@ FocusScope {
             IconButton {
                 id: closeButton
                 objectName: "closeSelection"
+                accessibleName: "退出选择"
                 visible: root.selecting
                 icon: "close"
                 onTapped: {
@@ -241,6 +245,7 @@ FocusScope {
                     IconButton {
                         id: handle
                         objectName: "moveHandle_" + row.index
+                        accessibleName: row.moving ? "放下" : "移动"
                         visible: !root.selecting
                         icon: row.moving ? "swap_vert" : "drag_indicator"
                         iconColor: row.moving ? Theme.primary : Theme.onSurfaceVariant
