@@ -11,6 +11,19 @@ bool isCastableDevice(const QString &baseUrl, const QString &deviceType) {
            text.contains(QLatin1String("mediaserver"));
 }
 
+std::optional<DlnaDevice> dlna::deviceFromDescription(const QString &udn, const QString &friendlyName,
+                                                      const QString &deviceType, const QString &location,
+                                                      const std::optional<QString> &urlBase) {
+    if (udn.isEmpty()) return std::nullopt;
+    DlnaDevice device;
+    device.udn = udn;
+    device.friendlyName = friendlyName;
+    device.deviceType = deviceType;
+    device.descriptionUrl = location;
+    device.baseUrl = urlBase ? *urlBase : location;
+    return device;
+}
+
 bool DlnaDevice::castable() const { return isCastableDevice(baseUrl, deviceType); }
 
 Json DlnaDevice::toJson() const {

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 struct DlnaDevice {
     QString udn;
     QString friendlyName;
@@ -23,6 +25,14 @@ struct DlnaDevice {
 };
 
 bool isCastableDevice(const QString &baseUrl, const QString &deviceType);
+
+namespace dlna {
+// The device a search reports, from the fields of its description: nothing without a UDN; the base
+// URL is URLBase when the description has one, else the description's own address.
+std::optional<DlnaDevice> deviceFromDescription(const QString &udn, const QString &friendlyName,
+                                                const QString &deviceType, const QString &location,
+                                                const std::optional<QString> &urlBase);
+} // namespace dlna
 
 namespace dlna {
 // The fourth field of protocolInfo and the value of "contentFeatures.dlna.org": no seeking, not
