@@ -9,13 +9,16 @@
 // - dlna::actionFailure and reason(): a fault says its code and text, anything else "设备无响应".
 // - dlna::transportBusy over the state.
 // - dlna::didlLiteMetadata(address, title): the DIDL-Lite a renderer receives parses (gupnp-av's
-//   reader) to one item with that title and one resource with that address, whose protocolInfo
-//   names mimeTypeForUri(address).
+//   reader) to one item with that title (less what XML 1.0 cannot carry) and one resource with the
+//   address as sent (dlna::sendableUri: no control characters, the same address to QUrl), whose
+//   protocolInfo names its MIME type.
 
 #include "core/dlna/dlna_cast.h"
 #include "core/dlna/dlna_device.h"
 #include "core/json/json.h"
 #include "fuzz_common.h"
+
+#include <QUrl>
 
 #include <libgupnp-av/gupnp-av.h>
 
@@ -69,9 +72,19 @@ void checkMetadata(const QString &uri, const QString &title) {
     g_object_unref(parser);
     FUZZ_CHECK(parsed, message + QStringLiteral("\n---\n") + detail);
     FUZZ_CHECK(read.items == 1 && read.others == 0, detail);
-    FUZZ_CHECK(read.title == title, read.title + QStringLiteral("\n---\n") + detail);
-    FUZZ_CHECK(read.uris == QStringList{uri}, read.uris.join(u'|') + QStringLiteral("\n---\n") + detail);
-    FUZZ_CHECK(read.mimeTypes == QStringList{dlna::mimeTypeForUri(uri)}, read.mimeTypes.join(u'|') + QStringLiteral("\n---\n") + detail);
+    // The title without what XML 1.0 cannot carry; the address as sent, which has no control
+    // character left and is the same address to the renderer.
+    QString expectedTitle;
+    for (QChar c : title)
+        if (c.unicode() >= 0x20 ? c.unicode() != 0xfffe && c.unicode() != 0xffff : (c == u'\t' || c == u'\n' || c == u'\r'))
+            expectedTitle += c;
+    const QString sent = dlna::sendableUri(uri);
+    for (QChar c : sent)
+        FUZZ_CHECK(c.unicode() >= 0x20 && c.unicode() != 0x7f, sent);
+    FUZZ_CHECK(QUrl(sent).toEncoded() == QUrl(uri).toEncoded(), sent);
+    FUZZ_CHECK(read.title == expectedTitle, read.title + QStringLiteral("\n---\n") + detail);
+    FUZZ_CHECK(read.uris == QStringList{sent}, read.uris.join(u'|') + QStringLiteral("\n---\n") + detail);
+    FUZZ_CHECK(read.mimeTypes == QStringList{dlna::mimeTypeForUri(sent)}, read.mimeTypes.join(u'|') + QStringLiteral("\n---\n") + detail);
 }
 
 } // namespace

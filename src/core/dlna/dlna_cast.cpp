@@ -10,7 +10,7 @@ namespace {
 using Arguments = QList<std::pair<QString, QString>>;
 QString name(const char *text) { return QString::fromLatin1(text); }
 Arguments setUriArguments(const QString &uri, const QString &title) {
-    return {{name("CurrentURI"), uri}, {name("CurrentURIMetaData"), dlna::didlLiteMetadata(uri, title)}};
+    return {{name("CurrentURI"), dlna::sendableUri(uri)}, {name("CurrentURIMetaData"), dlna::didlLiteMetadata(uri, title)}};
 }
 Arguments playArguments() { return {{name("Speed"), name("1")}}; }
 
