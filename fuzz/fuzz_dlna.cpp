@@ -10,8 +10,8 @@
 // - dlna::transportBusy over the state.
 // - dlna::didlLiteMetadata(address, title): the DIDL-Lite a renderer receives parses (gupnp-av's
 //   reader) to one item with that title (less what XML 1.0 cannot carry) and one resource with the
-//   address as sent (dlna::sendableUri: no control characters, the same address to QUrl), whose
-//   protocolInfo names its MIME type.
+//   address as sent (dlna::sendableUri: no control characters, U+FFFE or U+FFFF; one without them is
+//   unchanged, and one without "%" decodes back to itself), whose protocolInfo names its MIME type.
 
 #include "core/dlna/dlna_cast.h"
 #include "core/dlna/dlna_device.h"
@@ -19,6 +19,8 @@
 #include "fuzz_common.h"
 
 #include <QUrl>
+
+#include <algorithm>
 
 #include <libgupnp-av/gupnp-av.h>
 
@@ -79,12 +81,17 @@ void checkMetadata(const QString &uri, const QString &title) {
         if (c.unicode() >= 0x20 ? c.unicode() != 0xfffe && c.unicode() != 0xffff : (c == u'\t' || c == u'\n' || c == u'\r'))
             expectedTitle += c;
     const QString sent = dlna::sendableUri(uri);
-    for (QChar c : sent)
-        FUZZ_CHECK(c.unicode() >= 0x20 && c.unicode() != 0x7f, sent);
-    FUZZ_CHECK(QUrl(sent).toEncoded() == QUrl(uri).toEncoded(), sent);
+    const auto unsendable = [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7f || c.unicode() == 0xfffe || c.unicode() == 0xffff;
+    };
+    FUZZ_CHECK(std::none_of(sent.begin(), sent.end(), unsendable), sent);
+    FUZZ_CHECK(std::any_of(uri.begin(), uri.end(), unsendable) || sent == uri, sent);
+    // (A '%' the address already holds would make the decoded text ambiguous.)
+    if (!uri.contains(u'%')) FUZZ_CHECK(QUrl::fromPercentEncoding(sent.toUtf8()) == uri, sent);
     FUZZ_CHECK(read.title == expectedTitle, read.title + QStringLiteral("\n---\n") + detail);
     FUZZ_CHECK(read.uris == QStringList{sent}, read.uris.join(u'|') + QStringLiteral("\n---\n") + detail);
-    FUZZ_CHECK(read.mimeTypes == QStringList{dlna::mimeTypeForUri(sent)}, read.mimeTypes.join(u'|') + QStringLiteral("\n---\n") + detail);
+    FUZZ_CHECK(read.mimeTypes == QStringList{dlna::mimeTypeForUri(sent)},
+               read.mimeTypes.join(u'|') + QStringLiteral("\n---\n") + detail);
 }
 
 } // namespace
@@ -115,10 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool ok = false;
     const int faultCode = code.toInt(&ok);
     const DlnaActionResult fault = dlna::actionFailure(true, faultCode, title);
-    FUZZ_CHECK(fault.kind == DlnaActionResult::Fault && fault.reason() == QString::number(faultCode) + u' ' + title, fault.reason());
+    FUZZ_CHECK(fault.kind == DlnaActionResult::Fault && fault.reason() == QString::number(faultCode) + u' ' + title,
+               fault.reason());
     const DlnaActionResult none = dlna::actionFailure(false, faultCode, title);
     FUZZ_CHECK(none.kind == DlnaActionResult::NoAnswer && none.reason() == QStringLiteral("设备无响应"), none.reason());
-    FUZZ_CHECK(dlna::transportBusy(state) == (state == QLatin1String("PLAYING") || state == QLatin1String("TRANSITIONING")), state);
+    FUZZ_CHECK(dlna::transportBusy(state) == (state == QLatin1String("PLAYING") || state == QLatin1String("TRANSITIONING")),
+               state);
 
     checkMetadata(uri, title);
     return 0;

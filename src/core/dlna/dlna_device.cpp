@@ -58,12 +58,15 @@ QString protocolInfo(const QString &uri) {
 }
 
 QString sendableUri(const QString &uri) {
-    // An address never holds control characters; QUrl sends them percent-encoded, and XML 1.0 (the
-    // SOAP body, the DIDL-Lite) cannot carry most of them at all.
+    // An address never holds control characters or the non-characters U+FFFE and U+FFFF; QUrl
+    // sends them percent-encoded (as UTF-8), and XML 1.0 (the SOAP body, the DIDL-Lite) cannot
+    // carry them at all.
     QString out;
     out.reserve(uri.size());
     for (QChar c : uri) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) out += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f) out += QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+        else if (u == 0xfffe || u == 0xffff) out += u == 0xfffe ? QLatin1String("%EF%BF%BE") : QLatin1String("%EF%BF%BF");
         else out += c;
     }
     return out;

@@ -42,8 +42,8 @@ QByteArray contentFeatures();
 QString protocolInfo(const QString &uri);
 // The MIME type by the address's path: HLS playlists, MPEG-TS segments, MP4 files; "*" otherwise.
 QString mimeTypeForUri(const QString &uri);
-// The address as a cast sends it: its control characters percent-encoded (the form QUrl sends
-// them in); any other address unchanged.
+// The address as a cast sends it: its control characters and U+FFFE, U+FFFF percent-encoded (the
+// form QUrl sends them in); any other address unchanged.
 QString sendableUri(const QString &uri);
 // CurrentURIMetaData for a cast: one object.item.videoItem titled `title`, whose res holds
 // sendableUri(uri) with protocolInfo(uri). Written by gupnp-av's DIDL-Lite writer (the title is

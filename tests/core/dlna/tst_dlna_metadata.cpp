@@ -42,15 +42,15 @@ TEST(DlnaMetadata, TitleAndAddressReadBack) {
     const QString hls = QStringLiteral("http://127.0.0.1:8080/v/index.m3u8");
     const Case cases[] = {
         {"plain", hls, QStringLiteral("客厅 第01集"), hls, QStringLiteral("客厅 第01集")},
-        {"markup characters are escaped", QStringLiteral("http://h.test/v.mp4?a=1&b=<2>"),
-         QStringLiteral("<b>\"A & B\"</b>"), QStringLiteral("http://h.test/v.mp4?a=1&b=<2>"), QStringLiteral("<b>\"A & B\"</b>")},
+        {"markup characters are escaped", QStringLiteral("http://h.test/v.mp4?a=1&b=<2>"), QStringLiteral("<b>\"A & B\"</b>"),
+         QStringLiteral("http://h.test/v.mp4?a=1&b=<2>"), QStringLiteral("<b>\"A & B\"</b>")},
         {"tab and line feed stay in the title", hls, QStringLiteral("上\t下\n第二行"), hls, QStringLiteral("上\t下\n第二行")},
         // Found by fuzz_dlna: libxml writes these as character references XML 1.0 does not allow,
         // and the renderer's parser rejects the whole metadata.
         {"control characters in the title are left out", hls, QStringLiteral("a\u0001b\u0019c\u001f\ufffe"), hls,
          QStringLiteral("abc")},
-        {"control characters in the address are percent-encoded", QStringLiteral("http://127.0.0.1/a\u0019b\u007f.m3u8"),
-         QStringLiteral("t"), QStringLiteral("http://127.0.0.1/a%19b%7F.m3u8"), QStringLiteral("t")},
+        {"control characters and U+FFFF in the address are percent-encoded", QStringLiteral("http://127.0.0.1/a\u0019b\u007f\uffff.m3u8"),
+         QStringLiteral("t"), QStringLiteral("http://127.0.0.1/a%19b%7F%EF%BF%BF.m3u8"), QStringLiteral("t")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,8 +62,9 @@ TEST(DlnaMetadata, TitleAndAddressReadBack) {
         EXPECT_EQ(r.res, c.sentUri);
         EXPECT_EQ(r.protocolInfo, dlna::protocolInfo(c.sentUri));
     }
-    EXPECT_EQ(dlna::protocolInfo(hls),
-              "http-get:*:application/vnd.apple.mpegurl:DLNA.ORG_OP=00;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000");
+    EXPECT_EQ(
+        dlna::protocolInfo(hls),
+        "http-get:*:application/vnd.apple.mpegurl:DLNA.ORG_OP=00;DLNA.ORG_CI=0;DLNA.ORG_FLAGS=01700000000000000000000000000000");
 }
 
 } // namespace
