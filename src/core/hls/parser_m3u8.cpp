@@ -104,6 +104,17 @@ QString withoutForeignUris(const QString &header) {
         if (uri && namesOtherScheme(*uri)) {
             if (!dropped) out = header.left(pos);
             dropped = true;
+            // A whole line goes. A part of what the parser reads as one line (after or before a
+            // lone "\r") becomes an empty comment with the same line break instead, so neither the
+            // parser nor the player reads the text around it differently.
+            const bool wholeLine = (pos == 0 || header[pos - 1] == u'\n') && (end == header.size() || header[end - 1] == u'\n');
+            if (!wholeLine) {
+                qsizetype breakAt = line.size();
+                while (breakAt > 0 && (line[breakAt - 1] == u'\r' || line[breakAt - 1] == u'\n'))
+                    --breakAt;
+                out += u'#';
+                out += line.mid(breakAt);
+            }
         } else if (dropped) {
             out += line;
         }

@@ -363,13 +363,19 @@ TEST(ParserM3u8, OnlyHttpAddressesReachThePlayer) {
          "#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"https://k.test/s.key\"\n#EXTINF:2,\nseg000.ts\n",
          "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"https://k.test/s.key\"\n\n#EXTINF:2.0,\nhttp://h.test/a/v/seg000.ts" + end},
         // Players end lines at a lone "\r" too: what the parser reads as one comment or tag line may
-        // be two lines to the player, and each is checked.
+        // be two lines to the player, and each is checked. A part of the parser's line that goes
+        // leaves an empty comment, so the lines around it read as before.
         {"a tag after a \"\\r\" inside a comment line",
          "#EXTM3U\n# note\r#EXT-X-MAP:URI=\"file:///etc/init.mp4\"\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nseg000.ts\n",
-         "#EXTM3U\n# note\r#EXT-X-TARGETDURATION:2\n\n#EXTINF:2.0,\nhttp://h.test/a/v/seg000.ts" + end},
+         "#EXTM3U\n# note\r#\n#EXT-X-TARGETDURATION:2\n\n#EXTINF:2.0,\nhttp://h.test/a/v/seg000.ts" + end},
         {"an address line after a \"\\r\"",
          "#EXTM3U\n#EXT-X-TARGETDURATION:2\n# x\r#EXT-X-STREAM-INF:BANDWIDTH=1\rFILE:///etc/passwd\n#EXTINF:2,\nseg000.ts\n",
-         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n# x\r#EXT-X-STREAM-INF:BANDWIDTH=1\r\n#EXTINF:2.0,\nhttp://h.test/a/v/seg000.ts" + end},
+         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n# x\r#EXT-X-STREAM-INF:BANDWIDTH=1\r#\n\n#EXTINF:2.0,\nhttp://h.test/a/v/seg000.ts" + end},
+        // Found by fuzz_hls_rewrite: removed whole, the tag left ".5604" as a line of its own, an
+        // address without "#EXTINF" the parser refuses.
+        {"a tag before a \"\\r\" on the parser's line",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-X:URI=\"k.e://h\"\r.5604\n#EXTINF:2,\nseg000.ts\n",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#\r.5604\n\n#EXTINF:2.0,\nhttp://h.test/a/v/seg000.ts" + end},
         {"CRLF line ends: only the foreign line goes, with its line end",
          "#EXTM3U\r\n#EXT-X-TARGETDURATION:2\r\n#EXT-X-MAP:URI=\"file:///i.mp4\"\r\n#EXT-X-MAP:URI=\"init.mp4\"\r\n"
          "#EXTINF:2,\r\nseg000.ts\r\n",
@@ -378,7 +384,10 @@ TEST(ParserM3u8, OnlyHttpAddressesReachThePlayer) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ParserM3u8::createM3u8Text(media(c.playlist, base), c.playlist).toStdString(), c.expected.toStdString());
+        const QString out = ParserM3u8::createM3u8Text(media(c.playlist, base), c.playlist);
+        EXPECT_EQ(out.toStdString(), c.expected.toStdString());
+        // What is written is again a playlist the parser reads.
+        EXPECT_NO_THROW(media(out, base));
     }
 }
 
