@@ -94,11 +94,12 @@ QString withoutForeignUris(const QString &header) {
     while (pos < header.size()) {
         const qsizetype end = lineEnd(header, pos); // with its line break
         const QStringView line = QStringView(header).mid(pos, end - pos);
+        // White space around a line does not count (the parser reads "  #EXT-X-MAP:..." as a tag).
         const QStringView trimmed = line.trimmed();
-        const qsizetype colon = line.indexOf(u':');
+        const qsizetype colon = trimmed.indexOf(u':');
         std::optional<QString> uri;
-        if (line.startsWith(QLatin1String("#EXT")) && colon > 0)
-            uri = HlsParser::attributeValue(line.mid(colon + 1).trimmed(), u"URI");
+        if (trimmed.startsWith(QLatin1String("#EXT")) && colon > 0)
+            uri = HlsParser::attributeValue(trimmed.mid(colon + 1).trimmed(), u"URI");
         else if (!trimmed.isEmpty() && !trimmed.startsWith(u'#'))
             uri = trimmed.toString();
         if (uri && namesOtherScheme(*uri)) {

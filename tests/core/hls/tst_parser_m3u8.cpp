@@ -376,6 +376,11 @@ TEST(ParserM3u8, OnlyHttpAddressesReachThePlayer) {
         {"a tag before a \"\\r\" on the parser's line",
          "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-X:URI=\"k.e://h\"\r.5604\n#EXTINF:2,\nseg000.ts\n",
          "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#\r.5604\n\n#EXTINF:2.0,\nhttp://h.test/a/v/seg000.ts" + end},
+        // Found by fuzz_hls_rewrite: the parser reads a tag with white space before it, and so do
+        // players that trim lines.
+        {"a tag with white space before it",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n \t#EXT-X-MAP:URI=\"file:///etc/init.mp4\"\n#EXTINF:2,\nseg000.ts\n",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n\n#EXTINF:2.0,\nhttp://h.test/a/v/seg000.ts" + end},
         {"CRLF line ends: only the foreign line goes, with its line end",
          "#EXTM3U\r\n#EXT-X-TARGETDURATION:2\r\n#EXT-X-MAP:URI=\"file:///i.mp4\"\r\n#EXT-X-MAP:URI=\"init.mp4\"\r\n"
          "#EXTINF:2,\r\nseg000.ts\r\n",
