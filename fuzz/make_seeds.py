@@ -116,6 +116,30 @@ def main():
         seed("play_url", text)
     seed("live_list", "\ufeff#EXTM3U\r\n#EXTINF:-1 tvg-name=\"\" group-title=\"组\",名字\r\nhttp://127.0.0.1/a.m3u8\r\n"
                       "组二,#genre#\r\n\u3000频道 ,\u00a0http://127.0.0.1/b\r\n")
+    # Update manifests as the demo site serves them, and version pairs (installed, published) from
+    # the update check's tests.
+    for name in ["manifest.json", "same.json", "bad.json", "notjson.json", "noversion.json", "array.json",
+                 "short.json", "wide.json", "number.json", "local-apk.json"]:
+        try:
+            seed("update_manifest", fetch(f"{base}/update/{name}"))
+        except Exception:
+            pass
+    for local, remote in [("1.2.3", "1.2.4"), ("1.9.9", "1.10"), ("1.0.0", "1.0.0.1"), ("1.2.3", " 01.2.4 "),
+                          ("1.2.3", "1..4"), ("1.2.3", "99999999999999999999.0"), ("", "0.0.1"), ("1.0", "v1.3")]:
+        seed("update_manifest", f"{local}\n{remote}")
+
+    # Casting: URLBase, device type, UDN, description address, transport state, fault code, media
+    # address, title (the rest), as the casting tests' renderer, gateway and faults give them.
+    for fields in [["", "urn:schemas-upnp-org:device:MediaRenderer:1", "uuid:6d1a0001-7777-4c00-8000-000000000001",
+                    "http://127.0.0.1:49152/description.xml", "PLAYING", "714", f"{base}/hls/vod/index.m3u8",
+                    "客厅电视 第01集"],
+                   ["http://127.0.0.1:5000/", "urn:schemas-upnp-org:device:InternetGatewayDevice:1",
+                    "uuid:6d1a0002-7777-4c00-8000-000000000002", "http://127.0.0.1:5000/rootDesc.xml", "STOPPED",
+                    "401", "http://127.0.0.1:8080/seg000.ts?a=1&b=2", "Invalid Action"],
+                   ["http://127.0.0.1/MediaServer/", "", "uuid:x", "", "TRANSITIONING", "-1",
+                    "http://127.0.0.1/v.mp4", "<b>\"A & B\"</b>\n第二行"]]:
+        seed("dlna", "\n".join(fields))
+
     deployment = json.loads((ROOT / "assets" / "deployment.json").read_text())
     for when in [None, "2024-10-27T00:00:00", "2024-10-27T00:00:00Z"]:
         deployment["forceUpdateAfter"] = when

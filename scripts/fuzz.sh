@@ -4,7 +4,8 @@
 #
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]     (default 60 seconds, every target)
 #
-# Targets: hls_playlist hls_rewrite live_list json catalogue_json source_import play_url deployment.
+# Targets: hls_playlist hls_rewrite live_list json catalogue_json source_import play_url deployment
+# update_manifest dlna.
 # Each run starts from the committed seeds (fuzz/corpus/<target>) and the inputs earlier runs kept
 # (build-fuzz/corpus/<target>); new inputs go to the latter, never into the repository. A crash or a
 # broken property leaves its input in build-fuzz/artifacts/<target>/ and makes the script fail.
@@ -14,7 +15,8 @@ cd "$(dirname "$0")/.."
 
 SECONDS_PER_TARGET=${1:-60}
 shift || true
-ALL_TARGETS=(hls_playlist hls_rewrite live_list json catalogue_json source_import play_url deployment)
+ALL_TARGETS=(hls_playlist hls_rewrite live_list json catalogue_json source_import play_url deployment
+  update_manifest dlna)
 TARGETS=("$@")
 [ ${#TARGETS[@]} -gt 0 ] || TARGETS=("${ALL_TARGETS[@]}")
 BUILD_DIR=${BUILD_DIR:-build-fuzz}
@@ -49,7 +51,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=offscreen
 
 declare -A dict=([hls_playlist]=hls [hls_rewrite]=hls [live_list]=live [json]=json [catalogue_json]=json
-  [source_import]=json [deployment]=json [play_url]=play_url)
+  [source_import]=json [deployment]=json [play_url]=play_url [update_manifest]=update [dlna]=dlna)
 failed=()
 summary=()
 for t in "${TARGETS[@]}"; do

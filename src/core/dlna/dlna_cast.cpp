@@ -10,15 +10,28 @@ namespace {
 using Arguments = QList<std::pair<QString, QString>>;
 QString name(const char *text) { return QString::fromLatin1(text); }
 Arguments setUriArguments(const QString &uri, const QString &title) {
-    return {{name("CurrentURI"), uri}, {name("CurrentURIMetaData"), dlna::didlLiteMetadata(uri, title)}};
+    return {{name("CurrentURI"), dlna::sendableUri(uri)}, {name("CurrentURIMetaData"), dlna::didlLiteMetadata(uri, title)}};
 }
 Arguments playArguments() { return {{name("Speed"), name("1")}}; }
 
-bool isBusy(const DlnaActionResult &info) {
-    const QString state = info.out.value(QStringLiteral("CurrentTransportState"));
+bool isBusy(const DlnaActionResult &info) { return dlna::transportBusy(info.out.value(QStringLiteral("CurrentTransportState"))); }
+} // namespace
+
+bool dlna::transportBusy(const QString &state) {
     return state == QLatin1String("PLAYING") || state == QLatin1String("TRANSITIONING");
 }
-} // namespace
+
+DlnaActionResult dlna::actionFailure(bool controlError, int code, const QString &message) {
+    DlnaActionResult result;
+    if (controlError) {
+        result.kind = DlnaActionResult::Fault;
+        result.code = code;
+        result.description = message;
+    } else {
+        result.kind = DlnaActionResult::NoAnswer;
+    }
+    return result;
+}
 
 QString DlnaActionResult::reason() const {
     if (kind == Fault) return QString::number(code) + u' ' + description;

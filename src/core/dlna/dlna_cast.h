@@ -15,6 +15,11 @@ struct DlnaCastTimings {
     std::chrono::milliseconds stopPoll{100};
 };
 
+namespace dlna {
+// A CurrentTransportState (GetTransportInfo) of a renderer that is playing or about to.
+bool transportBusy(const QString &state);
+} // namespace dlna
+
 // The first failed action's result, or an Ok result when Play was accepted.
 QCoro::Task<DlnaActionResult> dlnaCast(DlnaControlPoint &controlPoint, QString udn, QString uri, QString title,
                                        DlnaCastTimings timings = {});

@@ -28,6 +28,12 @@ struct DlnaActionResult {
     QString reason() const;
 };
 
+namespace dlna {
+// A failed action: a control error (a SOAP fault) carries the UPnP fault's code and text; anything
+// else (an HTTP error page, a broken body, no answer) is a device that did not answer.
+DlnaActionResult actionFailure(bool controlError, int code, const QString &message);
+} // namespace dlna
+
 class DlnaControlPoint : public QObject {
     Q_OBJECT
 public:

@@ -11,6 +11,19 @@ bool isCastableDevice(const QString &baseUrl, const QString &deviceType) {
            text.contains(QLatin1String("mediaserver"));
 }
 
+std::optional<DlnaDevice> dlna::deviceFromDescription(const QString &udn, const QString &friendlyName,
+                                                      const QString &deviceType, const QString &location,
+                                                      const std::optional<QString> &urlBase) {
+    if (udn.isEmpty()) return std::nullopt;
+    DlnaDevice device;
+    device.udn = udn;
+    device.friendlyName = friendlyName;
+    device.deviceType = deviceType;
+    device.descriptionUrl = location;
+    device.baseUrl = urlBase ? *urlBase : location;
+    return device;
+}
+
 bool DlnaDevice::castable() const { return isCastableDevice(baseUrl, deviceType); }
 
 Json DlnaDevice::toJson() const {
@@ -44,14 +57,46 @@ QString protocolInfo(const QString &uri) {
     return QStringLiteral("http-get:*:") + mimeTypeForUri(uri) + u':' + QString::fromLatin1(contentFeatures());
 }
 
-QString didlLiteMetadata(const QString &uri, const QString &title) {
+QString sendableUri(const QString &uri) {
+    // An address never holds control characters or the non-characters U+FFFE and U+FFFF; QUrl
+    // sends them percent-encoded (as UTF-8), and XML 1.0 (the SOAP body, the DIDL-Lite) cannot
+    // carry them at all.
+    QString out;
+    out.reserve(uri.size());
+    for (QChar c : uri) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f) out += QStringLiteral("%%1").arg(u, 2, 16, QLatin1Char('0')).toUpper();
+        else if (u == 0xfffe || u == 0xffff) out += u == 0xfffe ? QLatin1String("%EF%BF%BE") : QLatin1String("%EF%BF%BF");
+        else out += c;
+    }
+    return out;
+}
+
+namespace {
+// The text without the characters XML 1.0 cannot carry (control characters other than tab, line
+// feed and carriage return, U+FFFE, U+FFFF): libxml would write them as character references the
+// renderer's parser rejects, and the whole metadata with them.
+QString xmlText(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0xfffe || u == 0xffff) continue;
+        out += c;
+    }
+    return out;
+}
+} // namespace
+
+QString didlLiteMetadata(const QString &address, const QString &title) {
+    const QString uri = sendableUri(address);
     GUPnPDIDLLiteWriter *writer = gupnp_didl_lite_writer_new(nullptr);
     GUPnPDIDLLiteItem *item = gupnp_didl_lite_writer_add_item(writer);
     auto *object = GUPNP_DIDL_LITE_OBJECT(item);
     gupnp_didl_lite_object_set_id(object, "0");
     gupnp_didl_lite_object_set_parent_id(object, "-1");
     gupnp_didl_lite_object_set_restricted(object, TRUE);
-    gupnp_didl_lite_object_set_title(object, title.toUtf8().constData());
+    gupnp_didl_lite_object_set_title(object, xmlText(title).toUtf8().constData());
     gupnp_didl_lite_object_set_upnp_class(object, "object.item.videoItem");
     GUPnPDIDLLiteResource *res = gupnp_didl_lite_object_add_resource(object);
     gupnp_didl_lite_resource_set_uri(res, uri.toUtf8().constData());

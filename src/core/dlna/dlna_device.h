@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 struct DlnaDevice {
     QString udn;
     QString friendlyName;
@@ -25,6 +27,14 @@ struct DlnaDevice {
 bool isCastableDevice(const QString &baseUrl, const QString &deviceType);
 
 namespace dlna {
+// The device a search reports, from the fields of its description: nothing without a UDN; the base
+// URL is URLBase when the description has one, else the description's own address.
+std::optional<DlnaDevice> deviceFromDescription(const QString &udn, const QString &friendlyName,
+                                                const QString &deviceType, const QString &location,
+                                                const std::optional<QString> &urlBase);
+} // namespace dlna
+
+namespace dlna {
 // The fourth field of protocolInfo and the value of "contentFeatures.dlna.org": no seeking, not
 // converted, streamed.
 QByteArray contentFeatures();
@@ -32,7 +42,11 @@ QByteArray contentFeatures();
 QString protocolInfo(const QString &uri);
 // The MIME type by the address's path: HLS playlists, MPEG-TS segments, MP4 files; "*" otherwise.
 QString mimeTypeForUri(const QString &uri);
-// CurrentURIMetaData for a cast: one object.item.videoItem titled `title`, whose res holds `uri`
-// with protocolInfo(uri). Written by gupnp-av's DIDL-Lite writer (the title is escaped once, here).
+// The address as a cast sends it: its control characters and U+FFFE, U+FFFF percent-encoded (the
+// form QUrl sends them in); any other address unchanged.
+QString sendableUri(const QString &uri);
+// CurrentURIMetaData for a cast: one object.item.videoItem titled `title`, whose res holds
+// sendableUri(uri) with protocolInfo(uri). Written by gupnp-av's DIDL-Lite writer (the title is
+// escaped once, here; characters XML 1.0 cannot carry are left out of it).
 QString didlLiteMetadata(const QString &uri, const QString &title);
 } // namespace dlna

@@ -46,18 +46,9 @@ struct CallData {
     QPointer<PendingAction> pending;
 };
 
-// A control error carries the UPnP fault's code and text; anything else (an HTTP error page, a
-// broken body, no answer) is a device that did not answer.
-static DlnaActionResult failureFrom(const GError *error) {
-    DlnaActionResult result;
-    if (error && error->domain == GUPNP_CONTROL_ERROR) {
-        result.kind = DlnaActionResult::Fault;
-        result.code = error->code;
-        result.description = QString::fromUtf8(error->message);
-    } else {
-        result.kind = DlnaActionResult::NoAnswer;
-    }
-    return result;
+DlnaActionResult failureFrom(const GError *error) {
+    const bool control = error && error->domain == GUPNP_CONTROL_ERROR;
+    return dlna::actionFailure(control, control ? error->code : 0, control ? QString::fromUtf8(error->message) : QString());
 }
 
 void onActionDone(GObject *source, GAsyncResult *res, gpointer userData) {
@@ -191,18 +182,16 @@ private:
     static void onDeviceAvailable(GUPnPControlPoint *, GUPnPDeviceProxy *proxy, gpointer self) {
         auto *me = static_cast<GupnpControlPoint *>(self);
         auto *info = GUPNP_DEVICE_INFO(proxy);
-        const QString udn = QString::fromUtf8(gupnp_device_info_get_udn(info));
-        if (udn.isEmpty()) return;
+        std::optional<QString> base;
+        if (const GUri *b = gupnp_device_info_get_url_base(info)) base = takeString(g_uri_to_string(const_cast<GUri *>(b)));
+        std::optional<DlnaDevice> device = dlna::deviceFromDescription(
+            QString::fromUtf8(gupnp_device_info_get_udn(info)), takeString(gupnp_device_info_get_friendly_name(info)),
+            QString::fromUtf8(gupnp_device_info_get_device_type(info)),
+            QString::fromUtf8(gupnp_device_info_get_location(info)), base);
+        if (!device) return;
         for (const Known &k : std::as_const(me->m_devices))
-            if (k.device.udn == udn) return;
-        DlnaDevice device;
-        device.udn = udn;
-        device.friendlyName = takeString(gupnp_device_info_get_friendly_name(info));
-        device.deviceType = QString::fromUtf8(gupnp_device_info_get_device_type(info));
-        device.descriptionUrl = QString::fromUtf8(gupnp_device_info_get_location(info));
-        if (const GUri *base = gupnp_device_info_get_url_base(info)) device.baseUrl = takeString(g_uri_to_string(const_cast<GUri *>(base)));
-        else device.baseUrl = device.descriptionUrl;
-        me->m_devices.append({device, GUPNP_DEVICE_PROXY(g_object_ref(proxy))});
+            if (k.device.udn == device->udn) return;
+        me->m_devices.append({*device, GUPNP_DEVICE_PROXY(g_object_ref(proxy))});
         Q_EMIT me->devicesChanged();
     }
 

@@ -66,22 +66,56 @@ bool namesOtherScheme(QStringView address) {
            scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
 }
 
-// The header without its tag lines whose URI attribute names another scheme than http(s).
+// The address written inside a quoted attribute (URI="..."): one line, and a '"' (the proxy's
+// decoded address may hold one) percent-encoded so it cannot end the value early.
+QString quotedAttributeValue(const QString &address) {
+    QString out = oneLine(address);
+    out.replace(u'"', QLatin1String("%22"));
+    return out;
+}
+
+// The end of the line starting at `pos`, after its line break: "\n", "\r\n" or a lone "\r" (players
+// end lines at each), or the text's end.
+qsizetype lineEnd(QStringView text, qsizetype pos) {
+    for (qsizetype i = pos; i < text.size(); ++i) {
+        if (text[i] == u'\n') return i + 1;
+        if (text[i] == u'\r') return i + 1 < text.size() && text[i + 1] == u'\n' ? i + 2 : i + 1;
+    }
+    return text.size();
+}
+
+// The header without its lines that lead a player to another scheme than http(s): tag lines whose
+// URI attribute names one and address lines that do. Lines end where a player ends them (at "\r"
+// too), so a "\r" inside what the parser reads as one line cannot hide a second one.
 QString withoutForeignUris(const QString &header) {
     QString out;
     qsizetype pos = 0;
     bool dropped = false;
     while (pos < header.size()) {
-        qsizetype end = header.indexOf(u'\n', pos);
-        end = end < 0 ? header.size() : end + 1; // with its line break
+        const qsizetype end = lineEnd(header, pos); // with its line break
         const QStringView line = QStringView(header).mid(pos, end - pos);
-        const qsizetype colon = line.indexOf(u':');
+        // White space around a line does not count (the parser reads "  #EXT-X-MAP:..." as a tag).
+        const QStringView trimmed = line.trimmed();
+        const qsizetype colon = trimmed.indexOf(u':');
         std::optional<QString> uri;
-        if (line.startsWith(QLatin1String("#EXT")) && colon > 0)
-            uri = HlsParser::attributeValue(line.mid(colon + 1).trimmed(), u"URI");
+        if (trimmed.startsWith(QLatin1String("#EXT")) && colon > 0)
+            uri = HlsParser::attributeValue(trimmed.mid(colon + 1).trimmed(), u"URI");
+        else if (!trimmed.isEmpty() && !trimmed.startsWith(u'#'))
+            uri = trimmed.toString();
         if (uri && namesOtherScheme(*uri)) {
             if (!dropped) out = header.left(pos);
             dropped = true;
+            // A whole line goes. A part of what the parser reads as one line (after or before a
+            // lone "\r") becomes an empty comment with the same line break instead, so neither the
+            // parser nor the player reads the text around it differently.
+            const bool wholeLine = (pos == 0 || header[pos - 1] == u'\n') && (end == header.size() || header[end - 1] == u'\n');
+            if (!wholeLine) {
+                qsizetype breakAt = line.size();
+                while (breakAt > 0 && (line[breakAt - 1] == u'\r' || line[breakAt - 1] == u'\n'))
+                    --breakAt;
+                out += u'#';
+                out += line.mid(breakAt);
+            }
         } else if (dropped) {
             out += line;
         }
@@ -246,7 +280,7 @@ QString ParserM3u8::createM3u8Text(const HlsMediaPlaylist &playlist, const QStri
             // The first occurrence of the written URI in the header; an empty URI is replaced
             // where it stands.
             const qsizetype at = written.isEmpty() ? m.capturedStart(1) : header.indexOf(written);
-            header.replace(at, written.size(), oneLine(*key));
+            header.replace(at, written.size(), quotedAttributeValue(*key));
         }
     }
 

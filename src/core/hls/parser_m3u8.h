@@ -70,8 +70,10 @@ public:
     // The playlist the proxy serves: the received header, the key line pointing at the absolute
     // key address, every segment the filter keeps with its absolute address, "#EXT-X-ENDLIST".
     // Only http and https addresses reach the player: a segment whose address names another
-    // scheme is left out with its "#EXTINF", and so is a header tag whose URI does. Every address
-    // written stays one line: its control characters (a decoded "%0A", a "\r") are percent-encoded.
+    // scheme is left out with its "#EXTINF", and so is a header line whose URI does (a tag's URI
+    // attribute or an address line; header lines end at "\n", "\r\n" or "\r", as players end them).
+    // Every address written stays one line: its control characters (a decoded "%0A", a "\r") are
+    // percent-encoded, and in the key line's quoted URI a '"' as well.
     static QString createM3u8Text(const HlsMediaPlaylist &playlist, const QString &text);
 
     // The first lines of a download's local playlist; `targetDuration` is already text ("10.0").

@@ -362,10 +362,37 @@ TEST(ParserM3u8, OnlyHttpAddressesReachThePlayer) {
          "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"data:text/plain;base64,AA\"\n"
          "#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"https://k.test/s.key\"\n#EXTINF:2,\nseg000.ts\n",
          "#EXTM3U\n#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"https://k.test/s.key\"\n\n#EXTINF:2.0,\nhttp://h.test/a/v/seg000.ts" + end},
+        // Players end lines at a lone "\r" too: what the parser reads as one comment or tag line may
+        // be two lines to the player, and each is checked. A part of the parser's line that goes
+        // leaves an empty comment, so the lines around it read as before.
+        {"a tag after a \"\\r\" inside a comment line",
+         "#EXTM3U\n# note\r#EXT-X-MAP:URI=\"file:///etc/init.mp4\"\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nseg000.ts\n",
+         "#EXTM3U\n# note\r#\n#EXT-X-TARGETDURATION:2\n\n#EXTINF:2.0,\nhttp://h.test/a/v/seg000.ts" + end},
+        {"an address line after a \"\\r\"",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n# x\r#EXT-X-STREAM-INF:BANDWIDTH=1\rFILE:///etc/passwd\n#EXTINF:2,\nseg000.ts\n",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n# x\r#EXT-X-STREAM-INF:BANDWIDTH=1\r#\n\n#EXTINF:2.0,\nhttp://h.test/a/v/seg000.ts" + end},
+        // Found by fuzz_hls_rewrite: removed whole, the tag left ".5604" as a line of its own, an
+        // address without "#EXTINF" the parser refuses.
+        {"a tag before a \"\\r\" on the parser's line",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-X:URI=\"k.e://h\"\r.5604\n#EXTINF:2,\nseg000.ts\n",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#\r.5604\n\n#EXTINF:2.0,\nhttp://h.test/a/v/seg000.ts" + end},
+        // Found by fuzz_hls_rewrite: the parser reads a tag with white space before it, and so do
+        // players that trim lines.
+        {"a tag with white space before it",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n \t#EXT-X-MAP:URI=\"file:///etc/init.mp4\"\n#EXTINF:2,\nseg000.ts\n",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:2\n\n#EXTINF:2.0,\nhttp://h.test/a/v/seg000.ts" + end},
+        {"CRLF line ends: only the foreign line goes, with its line end",
+         "#EXTM3U\r\n#EXT-X-TARGETDURATION:2\r\n#EXT-X-MAP:URI=\"file:///i.mp4\"\r\n#EXT-X-MAP:URI=\"init.mp4\"\r\n"
+         "#EXTINF:2,\r\nseg000.ts\r\n",
+         "#EXTM3U\r\n#EXT-X-TARGETDURATION:2\r\n#EXT-X-MAP:URI=\"init.mp4\"\r\n"
+         "\n#EXTINF:2.0,\nhttp://h.test/a/v/seg000.ts" + end},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ParserM3u8::createM3u8Text(media(c.playlist, base), c.playlist).toStdString(), c.expected.toStdString());
+        const QString out = ParserM3u8::createM3u8Text(media(c.playlist, base), c.playlist);
+        EXPECT_EQ(out.toStdString(), c.expected.toStdString());
+        // What is written is again a playlist the parser reads.
+        EXPECT_NO_THROW(media(out, base));
     }
 }
 
@@ -389,8 +416,14 @@ TEST(ParserM3u8, AddressesStayOneLine) {
          head + "\n#EXTINF:2.0,\nhttp://h.test/a%0A#EXT-X-MAP:URI=\"file:///etc/x\"%0A/seg000.ts" + end},
         {"the key address made from that playlist address", injected,
          "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k.key\"\n#EXTINF:2,\nseg000.ts\n",
-         "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"http://h.test/a%0A#EXT-X-MAP:URI=\"file:///etc/x\"%0A/k.key\"\n"
+         "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"http://h.test/a%0A#EXT-X-MAP:URI=%22file:///etc/x%22%0A/k.key\"\n"
          "\n#EXTINF:2.0,\nhttp://h.test/a%0A#EXT-X-MAP:URI=\"file:///etc/x\"%0A/seg000.ts" + end},
+        // A '"' in the address would end the key's quoted URI early (the player would then read
+        // the rest as more attributes): inside the quotes it is percent-encoded.
+        {"a quote in the playlist's address, in the key line", QStringLiteral("http://h.test/a\",URI=\"file:///k/index.m3u8"),
+         "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"k.key\"\n#EXTINF:2,\nseg000.ts\n",
+         "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"http://h.test/a%22,URI=%22file:///k/k.key\"\n"
+         "\n#EXTINF:2.0,\nhttp://h.test/a\",URI=\"file:///k/seg000.ts" + end},
         {"a carriage return inside an absolute segment address", QStringLiteral("http://h.test/v/index.m3u8"),
          head + "#EXTINF:2,\nhttp://c.test/s0.ts\r#EXTINF:2,\rfile:///etc/passwd\n",
          head + "\n#EXTINF:2.0,\nhttp://c.test/s0.ts%0D#EXTINF:2,%0Dfile:///etc/passwd" + end},
@@ -403,7 +436,13 @@ TEST(ParserM3u8, AddressesStayOneLine) {
         const QString out = ParserM3u8::createM3u8Text(original, c.playlist);
         EXPECT_EQ(out.toStdString(), c.expected.toStdString());
         EXPECT_FALSE(out.contains(u'\r'));
-        // Read back, it is the same number of segments and nothing else.
-        EXPECT_EQ(media(out, c.base).segments.size(), original.segments.size());
+        // Read back, it is the same number of segments and nothing else, and a key's URI is the
+        // whole address written.
+        const HlsMediaPlaylist again = media(out, c.base);
+        EXPECT_EQ(again.segments.size(), original.segments.size());
+        if (original.segments.first().keyUrl) {
+            ASSERT_TRUE(again.segments.first().keyUrl);
+            EXPECT_TRUE(again.segments.first().keyUrl->endsWith(QLatin1String("/k.key"))) << again.segments.first().keyUrl->toStdString();
+        }
     }
 }
