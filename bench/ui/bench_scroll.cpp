@@ -58,6 +58,10 @@ int main(int argc, char **argv) {
     ui::key(window, Qt::Key_Down); // the first card
     QTest::qWait(500);
 
+    // --slow MS lists the presses that took longer than MS to reach the screen (which card, when).
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype slowAt = args.indexOf(QStringLiteral("--slow"));
+    const double slowMs = slowAt >= 0 && slowAt + 1 < args.size() ? args.at(slowAt + 1).toDouble() : -1;
     std::vector<double> keyToFrame;
     int deepest = 0, stalled = 0;
     scrolling = true;
@@ -75,6 +79,8 @@ int main(int argc, char **argv) {
         if (frames > before) keyToFrame.push_back(double(lastFrame - t0) / 1e6);
         const QString name = ui::focusName(window);
         const int index = name.startsWith("videoCard_") ? name.mid(10).toInt() : -1;
+        if (slowMs >= 0 && frames > before && keyToFrame.back() > slowMs)
+            std::printf("slow press: %.1f ms to card %d at %.2f s\n", keyToFrame.back(), index, double(total.elapsed()) / 1000.0);
         if (index > deepest) {
             deepest = index;
             stalled = 0;
