@@ -16,7 +16,10 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
 fi
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 SUPP="$PWD/scripts/sanitizers"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0${ASAN_EXTRA:+:$ASAN_EXTRA}"
+# No strict_string_checks: with it, a bounded strndup over bytes that are not NUL-terminated (as
+# libxkbcommon-x11 reads the X server's keymap names) counts as an overflow, though the bound keeps
+# it inside the buffer.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0${ASAN_EXTRA:+:$ASAN_EXTRA}"
 export LSAN_OPTIONS="suppressions=$SUPP/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$SUPP/ubsan.supp"
 cd "$BUILD_DIR"

@@ -73,7 +73,7 @@ TEST_F(CliDownload, AddListRunPathDelete) {
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_EQ(run.err.count("演示片 第1集: "), 6) << run.err.toStdString(); // one line per segment
     EXPECT_TRUE(run.err.contains("(6/6)")) << run.err.toStdString();
-    const Json after = parse(run.out);
+    Json after = parse(run.out); // not const: a missing key reads as null instead of undefined behaviour
     EXPECT_TRUE(after["videoWaitList"].empty());
     EXPECT_EQ(after["allLoadMap"][url.toStdString()], "演示片 第1集");
     expectClips(folder("演示片 第1集", url) + "/ts", 6);
@@ -221,7 +221,7 @@ TEST_F(CliDownload, EpisodesSharingSegmentsBothFinishWithNamesShownAsTheyAre) {
             EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << run.err.toStdString();
         }
     }
-    const Json after = parse(run.out);
+    Json after = parse(run.out); // not const: a missing key reads as null instead of undefined behaviour
     EXPECT_EQ(after["allLoadMap"][first.toStdString()], "共用%1 第1集");
     EXPECT_EQ(after["allLoadMap"][second.toStdString()], "共用%1 第2集");
     expectClips(folder("共用%1 第1集", first) + "/ts", 3);

@@ -151,7 +151,8 @@ QCoro::Task<Http::Opened> Http::open(QUrl url, QByteArray method, HttpOptions op
         SentAwaiter sending{*m_manager, url, method, options};
         HttpReplyPtr reply(co_await sending);
         if (bufferSize > 0) reply->setReadBufferSize(bufferSize);
-        co_await HeadersAwaiter{reply.get()};
+        HeadersAwaiter headers{reply.get()}; // named, as above
+        co_await headers;
         const RequestPath::Next next = RequestPath::next(url, hop, reply.get(), &method);
         if (next.error) {
             opened.error = next.error;

@@ -200,7 +200,9 @@ QCoro::Task<LocalServeResponse> LocalServe::passThrough(QString upstream, std::o
     // answered 200, as a segment when the upstream names no type. The answer waits
     // for the first bytes, so an empty or failed body still gets "Bad Request".
     QNetworkReply *reply = result.stream->reply.get();
-    co_await FirstBytesAwaiter{reply};
+    // A named awaiter: GCC 12 may destroy a temporary awaiter of a co_await twice.
+    FirstBytesAwaiter firstBytes{reply};
+    co_await firstBytes;
     if (reply->isFinished() && reply->error() != QNetworkReply::NoError) co_return badRequest();
 
     LocalServeResponse response;
