@@ -201,6 +201,7 @@ TEST_F(PlayerView, PictureInPictureShrinksTheWindowToTheVideoAndBack) {
 
     auto *pip = getOrPutController<FPiPController>();
     ASSERT_TRUE(waitUntil([&] { return pip->supportPiP(); })) << "a desktop with windows offers it";
+    EXPECT_EQ(ui::find(window, "pipVideo"), nullptr) << "no video view while nothing is held";
     pip->open(adapter, QStringLiteral("画中画 第3集"));
     // The window becomes a small frameless one above the others, showing only the video.
     ASSERT_TRUE(waitUntil([&] { return window->width() == 400 && window->height() == 225; }));
@@ -226,7 +227,8 @@ TEST_F(PlayerView, PictureInPictureShrinksTheWindowToTheVideoAndBack) {
     EXPECT_EQ(pip->adapter(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return window->size() == before.size(); })) << window->width() << "x" << window->height();
     EXPECT_EQ(window->flags(), flagsBefore);
-    EXPECT_FALSE(ui::shown(small));
+    // The small window's video view is gone with it (an idle one would keep a framebuffer).
+    EXPECT_TRUE(waitUntil([&] { return ui::find(window, "pipVideo") == nullptr; }));
     const int frames = video->property("framesRendered").toInt();
     EXPECT_TRUE(waitUntil([&] { return video->property("framesRendered").toInt() > frames + 5; }, 10000));
     EXPECT_TRUE(showsPicture(video));
