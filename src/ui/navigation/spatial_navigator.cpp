@@ -264,7 +264,9 @@ bool SpatialNavigator::eventFilter(QObject *watched, QEvent *event) {
     // A Qt Quick Controls popup accepts every key that reaches it, so the keys its content leaves
     // would never get here: while a key is delivered, the popup around the focused item lets the
     // navigation keys pass on unaccepted.
-    if (watched != m_window) {
+    // The window is this object's parent; compared as a QObject because the window's destruction
+    // still sends events here after its QQuickWindow part is gone.
+    if (watched != parent()) {
         if (watched != m_popupItem || event->type() != QEvent::KeyPress) return false;
         auto *key = static_cast<QKeyEvent *>(event);
         if (!isNavigationKey(key->key())) return false;
