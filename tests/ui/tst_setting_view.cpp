@@ -197,15 +197,21 @@ TEST_F(SettingView, ClearingTheImageCacheRemovesRealCachedImages) {
     start();
     // Images loaded through the client's engine go through the image cache on disk (new
     // addresses: an image loaded by an earlier test in this process is served from memory).
-    const auto loadImage = [&](const QString &name) {
+    const auto loadImage = [&](const QString &name) -> QObject * {
         auto *c = new QQmlComponent(engine.get(), engine.get());
         c->setData(QStringLiteral("import QtQuick\nImage { source: \"%1\" }").arg(DemoSite::shared().url("/img/" + name)).toUtf8(), {});
         QObject *item = c->create();
         EXPECT_TRUE(item) << c->errorString().toStdString();
         if (item) item->setParent(engine.get());
+        return item;
     };
-    loadImage("poster1.jpg?before-clear");
-    loadImage("poster2.jpg?before-clear");
+    // Both loads are over before the clear, so neither lands in the cache after it.
+    const QList<QObject *> images{loadImage("poster1.jpg?before-clear"), loadImage("poster2.jpg?before-clear")};
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(images.begin(), images.end(), [](QObject *i) { return i && i->property("status").toInt() == 1; });
+        },
+        15000));
     ASSERT_TRUE(waitUntil([] { return ImageCache::size() > 2000; }, 15000));
     // The page reads the size again when it shows.
     QQuickItem *home = ui::find(window, "tab_电影");
