@@ -19,8 +19,6 @@
 #error "MIVO_DEMO_SITE_BIN must name the mivo-demo-site binary"
 #endif
 
-#include <utility>
-
 namespace {
 DemoSite *g_site = nullptr;
 } // namespace
@@ -61,10 +59,9 @@ void DemoSite::stop() {
         m_process->kill();
         m_process->waitForFinished(5000);
     }
-    // Left to the OS at exit (deleting a QProcess after the application is gone warns), but kept
-    // reachable so the leak checker does not count it.
-    static QProcess *retired = nullptr;
-    retired = std::exchange(m_process, nullptr);
+    // The object is left to the OS at exit (deleting a QProcess after the application is gone
+    // warns); the pointer stays, so it is still reachable for the leak checker, and a second stop
+    // finds the process already ended.
 }
 
 QByteArray DemoSite::deploymentJson() const {
