@@ -54,14 +54,15 @@ DemoSite &DemoSite::shared() {
 }
 
 void DemoSite::stop() {
-    if (!m_process) return;
+    // Once only: the second call (at exit) comes after the application object is gone.
+    if (!m_process || m_stopped) return;
+    m_stopped = true;
     if (m_process->state() != QProcess::NotRunning) {
         m_process->kill();
         m_process->waitForFinished(5000);
     }
     // The object is left to the OS at exit (deleting a QProcess after the application is gone
-    // warns); the pointer stays, so it is still reachable for the leak checker, and a second stop
-    // finds the process already ended.
+    // warns); the pointer stays, so it is still reachable for the leak checker.
 }
 
 QByteArray DemoSite::deploymentJson() const {

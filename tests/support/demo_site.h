@@ -29,5 +29,6 @@ private:
     void stop();
 
     QProcess *m_process = nullptr;
+    bool m_stopped = false;
     QString m_base;
 };
