@@ -32,9 +32,7 @@ namespace dlna {
 std::optional<DlnaDevice> deviceFromDescription(const QString &udn, const QString &friendlyName,
                                                 const QString &deviceType, const QString &location,
                                                 const std::optional<QString> &urlBase);
-} // namespace dlna
 
-namespace dlna {
 // The fourth field of protocolInfo and the value of "contentFeatures.dlna.org": no seeking, not
 // converted, streamed.
 QByteArray contentFeatures();

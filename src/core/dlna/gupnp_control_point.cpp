@@ -46,7 +46,7 @@ struct CallData {
     QPointer<PendingAction> pending;
 };
 
-DlnaActionResult failureFrom(const GError *error) {
+static DlnaActionResult failureFrom(const GError *error) {
     const bool control = error && error->domain == GUPNP_CONTROL_ERROR;
     return dlna::actionFailure(control, control ? error->code : 0, control ? QString::fromUtf8(error->message) : QString());
 }

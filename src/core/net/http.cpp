@@ -1,5 +1,6 @@
 #include "core/net/http.h"
 
+#include "core/net/reply_wait.h"
 #include "core/runtime/error_zone.h"
 #include "core/runtime/errors.h"
 #include "core/runtime/extension_convert.h"
@@ -32,28 +33,6 @@ QUrl withQuery(const QString &address, const HttpQuery &query) {
     url.setQuery(QString::fromLatin1(text), QUrl::StrictMode);
     return url;
 }
-
-// Suspends until the reply has its status and headers, or has finished (failed early).
-struct HeadersAwaiter {
-    QNetworkReply *reply;
-    std::shared_ptr<QList<QMetaObject::Connection>> connections = std::make_shared<QList<QMetaObject::Connection>>();
-
-    bool await_ready() const {
-        return reply->isFinished() || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    }
-    void await_suspend(std::coroutine_handle<> handle) {
-        auto connections = this->connections;
-        auto resume = [connections, handle] {
-            if (connections->isEmpty()) return; // already resumed
-            for (const auto &c : std::as_const(*connections)) QObject::disconnect(c);
-            connections->clear();
-            handle.resume();
-        };
-        connections->append(QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, resume));
-        connections->append(QObject::connect(reply, &QNetworkReply::finished, reply, resume));
-    }
-    void await_resume() const {}
-};
 
 // Suspends until the hop has left its host's queue (see RequestPath::send) and gives its reply.
 // Destroying the waiting coroutine withdraws the hop.
@@ -151,7 +130,7 @@ QCoro::Task<Http::Opened> Http::open(QUrl url, QByteArray method, HttpOptions op
         SentAwaiter sending{*m_manager, url, method, options};
         HttpReplyPtr reply(co_await sending);
         if (bufferSize > 0) reply->setReadBufferSize(bufferSize);
-        HeadersAwaiter headers{reply.get()}; // named, as above
+        ReplyWait headers{reply.get(), ReplyWait::Until::headers};
         co_await headers;
         const RequestPath::Next next = RequestPath::next(url, hop, reply.get(), &method);
         if (next.error) {

@@ -2,6 +2,7 @@
 
 #include "core/dlna/dlna_device.h"
 #include "core/hls/parser_m3u8.h"
+#include "core/net/reply_wait.h"
 #include "core/runtime/deployment.h"
 #include "core/runtime/error_zone.h"
 
@@ -26,27 +27,6 @@ QByteArray newToken() {
 void debugLog(const QString &line) {
     if constexpr (MIVO_DEBUG_LOG) mivoPrint(line);
 }
-
-// Suspends until the reply has body bytes to read or has finished.
-struct FirstBytesAwaiter {
-    QNetworkReply *reply;
-    std::shared_ptr<QList<QMetaObject::Connection>> connections = std::make_shared<QList<QMetaObject::Connection>>();
-
-    bool await_ready() const { return reply->bytesAvailable() > 0 || reply->isFinished(); }
-    void await_suspend(std::coroutine_handle<> handle) {
-        auto connections = this->connections;
-        auto resume = [connections, handle] {
-            if (connections->isEmpty()) return;
-            for (const auto &c : std::as_const(*connections))
-                QObject::disconnect(c);
-            connections->clear();
-            handle.resume();
-        };
-        connections->append(QObject::connect(reply, &QNetworkReply::readyRead, reply, resume));
-        connections->append(QObject::connect(reply, &QNetworkReply::finished, reply, resume));
-    }
-    void await_resume() const {}
-};
 
 LocalServeResponse badRequest() { return LocalServeResponse::text(400, "Bad Request"); }
 
@@ -200,8 +180,7 @@ QCoro::Task<LocalServeResponse> LocalServe::passThrough(QString upstream, std::o
     // answered 200, as a segment when the upstream names no type. The answer waits
     // for the first bytes, so an empty or failed body still gets "Bad Request".
     QNetworkReply *reply = result.stream->reply.get();
-    // A named awaiter: GCC 12 may destroy a temporary awaiter of a co_await twice.
-    FirstBytesAwaiter firstBytes{reply};
+    ReplyWait firstBytes{reply, ReplyWait::Until::firstBytes};
     co_await firstBytes;
     if (reply->isFinished() && reply->error() != QNetworkReply::NoError) co_return badRequest();
 
