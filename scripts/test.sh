@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through ctest (inside a virtual X display,
-# so tests that open windows work on a headless machine).
+# Installs what is missing, builds, and runs every test through ctest. Interface tests start a
+# virtual X display each (tests/support/own_display.sh); the one around ctest serves any other
+# program that looks for a display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
