@@ -23,7 +23,9 @@ QQuickWindow *load(QQmlApplicationEngine &engine) {
     // Controllers created while a screen is current close when it leaves the navigation stack.
     ControllerRegistry::instance().setScreenBinding(true);
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    engine.setNetworkAccessManagerFactory(new ImageCacheFactory());
+    // The engine does not own its factory; one stateless factory serves every engine.
+    static ImageCacheFactory imageCache;
+    engine.setNetworkAccessManagerFactory(&imageCache);
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/MivoApp/MyApp.qml")));
     if (engine.rootObjects().isEmpty()) return nullptr;

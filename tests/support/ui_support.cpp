@@ -5,7 +5,10 @@
 #include "core/store/f_strorage.h"
 #include "features/setting/setting_box.h"
 
+#include <gtest/gtest.h>
+
 #include <QAccessible>
+#include <QQmlComponent>
 #include <QImage>
 #include <QTest>
 
@@ -106,5 +109,16 @@ QList<QQuickItem *> findAccessible(QQuickWindow *window, const QString &name, QQ
 }
 
 void skipWelcome() { FStrorage::settingBox().put("welcome", json::str(QCoreApplication::applicationVersion())); }
+
+QQuickItem *createItem(QQmlEngine &engine, QQuickWindow *window, const QByteArray &qml) {
+    auto *component = new QQmlComponent(&engine, window);
+    component->setData(qml, QUrl(QStringLiteral("qrc:/test.qml")));
+    if (component->isError()) ADD_FAILURE() << component->errorString().toStdString();
+    auto *item = qobject_cast<QQuickItem *>(component->create());
+    if (!item) return nullptr;
+    item->setParentItem(window->contentItem());
+    item->setParent(window); // a visual parent does not own it
+    return item;
+}
 
 } // namespace ui

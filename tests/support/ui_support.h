@@ -1,6 +1,7 @@
 #pragma once
 // Driving the real interface in tests: find items by objectName, press keys, click.
 
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
@@ -35,4 +36,7 @@ QString accessibleName(QQuickItem *item);
 // The shown items below root (the window's content when null) whose accessible name is `name`, in
 // tree order (a popup's items included: they live under the window's overlay).
 QList<QQuickItem *> findAccessible(QQuickWindow *window, const QString &name, QQuickItem *root = nullptr);
+// Creates an item from QML text (imports included) in the window's content; the window owns it.
+// A component error fails the test and returns nullptr.
+QQuickItem *createItem(QQmlEngine &engine, QQuickWindow *window, const QByteArray &qml);
 } // namespace ui

@@ -16,13 +16,7 @@ namespace {
 class Components : public ::testing::Test {
 protected:
     QQuickItem *create(const QByteArray &qml) {
-        auto *component = new QQmlComponent(&engine, this->window.get());
-        component->setData("import QtQuick\nimport Mivo\nimport MivoCore\n" + qml, QUrl("qrc:/test.qml"));
-        if (component->isError()) ADD_FAILURE() << component->errorString().toStdString();
-        auto *item = qobject_cast<QQuickItem *>(component->create());
-        if (!item) return nullptr;
-        item->setParentItem(window->contentItem());
-        return item;
+        return ui::createItem(engine, window.get(), "import QtQuick\nimport Mivo\nimport MivoCore\n" + qml);
     }
     void SetUp() override {
         engine.addImportPath("qrc:/");

@@ -26,6 +26,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Chromium inside QtWebEngineCore deletes one of its own objects through a type of another size
+// when a page goes (WebContentsAdapter's destructor). AddressSanitizer cannot suppress that report
+// by place, only the whole check, so it is off for this test alone.
+extern "C" const char *__asan_default_options() { return "new_delete_type_mismatch=0"; }
+#endif
+
 namespace {
 
 bool engineLoaded() {

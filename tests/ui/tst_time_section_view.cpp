@@ -52,12 +52,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     QQuickItem *create(const QByteArray &qml) {
-        auto *component = new QQmlComponent(&engine, window.get());
-        component->setData("import QtQuick\nimport MivoVideoDetail\n" + qml, QUrl("qrc:/test.qml"));
-        if (component->isError()) ADD_FAILURE() << component->errorString().toStdString();
-        auto *item = qobject_cast<QQuickItem *>(component->create());
-        if (item) item->setParentItem(window->contentItem());
-        return item;
+        return ui::createItem(engine, window.get(), "import QtQuick\nimport MivoVideoDetail\n" + qml);
     }
     TestEnv env;
     QQmlEngine engine;

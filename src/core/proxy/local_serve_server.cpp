@@ -89,7 +89,10 @@ private:
 
     // The client hung up: nothing more is sent to it, and what was fetched for it stops now, so
     // its upstream connections are free for other requests (Qt keeps only a few per host).
+    // The socket may be in its destructor (the server went): it is let go first, before the
+    // aborts below resume a handler that would otherwise ask it for its state.
     void clientLeft() {
+        m_socket = nullptr;
         m_queue.clear();
         m_stream.reset(); // aborts the upstream transfer
         delete m_client;  // aborts the upstream requests of the handler still at work
