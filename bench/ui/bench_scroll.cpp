@@ -62,15 +62,29 @@ int main(int argc, char **argv) {
     const QStringList args = QCoreApplication::arguments();
     const qsizetype slowAt = args.indexOf(QStringLiteral("--slow"));
     const double slowMs = slowAt >= 0 && slowAt + 1 < args.size() ? args.at(slowAt + 1).toDouble() : -1;
+    // --interval MS spaces the presses like a held key's auto-repeat (the X server's default is
+    // 25 per second: 40 ms); without it a press follows each frame at once.
+    const qsizetype intervalAt = args.indexOf(QStringLiteral("--interval"));
+    const int intervalMs = intervalAt >= 0 && intervalAt + 1 < args.size() ? args.at(intervalAt + 1).toInt() : 0;
     std::vector<double> keyToFrame;
     int deepest = 0, stalled = 0;
+    qint64 lastPress = 0;
+    // BENCH_FOCUS_LOG=1 prints every focus change (where each press took the focus).
+    if (qEnvironmentVariableIsSet("BENCH_FOCUS_LOG"))
+        QObject::connect(window, &QQuickWindow::activeFocusItemChanged, [&] {
+            QQuickItem *i = window->activeFocusItem();
+            std::printf("  focus %s %s\n", i ? i->metaObject()->className() : "-", qPrintable(ui::focusName(window)));
+        });
     scrolling = true;
     lastFrame = 0;
     QElapsedTimer total;
     total.start();
     while (deepest < 599 && stalled < 40) {
+        if (const qint64 since = (clock.nsecsElapsed() - lastPress) / 1000000; lastPress && since < intervalMs)
+            QTest::qWait(int(intervalMs - since));
         const int before = frames;
         const qint64 t0 = clock.nsecsElapsed();
+        lastPress = t0;
         QTest::keyClick(window, Qt::Key_Down);
         // Wait for the frame that shows the move (or give up after 500 ms: nothing changed).
         QElapsedTimer wait;
@@ -80,7 +94,8 @@ int main(int argc, char **argv) {
         const QString name = ui::focusName(window);
         const int index = name.startsWith("videoCard_") ? name.mid(10).toInt() : -1;
         if (slowMs >= 0 && frames > before && keyToFrame.back() > slowMs)
-            std::printf("slow press: %.1f ms to card %d at %.2f s\n", keyToFrame.back(), index, double(total.elapsed()) / 1000.0);
+            std::printf("slow press: %.1f ms to %s at %.2f s\n", keyToFrame.back(), qPrintable(name.isEmpty() ? QStringLiteral("(none)") : name),
+                        double(total.elapsed()) / 1000.0);
         if (index > deepest) {
             deepest = index;
             stalled = 0;

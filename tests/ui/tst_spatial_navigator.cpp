@@ -66,3 +66,55 @@ TEST(SpatialNavigatorTest, ArrowsAndReturnWorkInsideAPopup) {
     ui::key(&window, Qt::Key_Enter);
     EXPECT_EQ(root->property("leftTaps").toInt(), 1);
 }
+
+// A scrolling grid over a bar: Down on the last row in sight goes on to the next row (scrolled into
+// view), never to the bar below the grid, and reaches the bar only from the grid's last row; Up
+// from the first row in sight scrolls back the same way.
+TEST(SpatialNavigatorTest, ArrowsStayInAScrollingViewWhileItHasAnItemInLine) {
+    TestEnv env;
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/");
+    QQuickWindow window;
+    window.resize(400, 400);
+    SpatialNavigator::install(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QQuickItem *root = ui::createItem(engine, &window, R"(
+        import QtQuick
+        import Mivo
+        Column {
+            GridView {
+                objectName: "grid"
+                width: 400; height: 300
+                clip: true
+                cellWidth: 100; cellHeight: 100
+                cacheBuffer: 400
+                keyNavigationEnabled: false
+                model: 24
+                delegate: FText { objectName: "cell_" + index; width: 90; height: 90; text: index; focusable: true }
+            }
+            Row {
+                FText { objectName: "bar_0"; width: 200; height: 90; text: "首页"; focusable: true }
+                FText { objectName: "bar_1"; width: 200; height: 90; text: "我的"; focusable: true }
+            }
+        })");
+    ASSERT_TRUE(root);
+    QQuickItem *grid = ui::find(&window, "grid");
+    ASSERT_TRUE(waitUntil([&] { return ui::find(&window, "cell_13"); })) << "the row below the view is built ahead";
+    ui::find(&window, "cell_9")->forceActiveFocus(); // third row: the last one in sight
+    ASSERT_EQ(ui::focusName(&window).toStdString(), "cell_9");
+    for (int row = 3; row < 6; ++row) {
+        ui::key(&window, Qt::Key_Down);
+        ASSERT_EQ(ui::focusName(&window).toStdString(), QStringLiteral("cell_%1").arg(row * 4 + 1).toStdString());
+        EXPECT_GE(grid->property("contentY").toReal(), row * 100.0 + 90 - 300) << "scrolled the row into view";
+    }
+    ui::key(&window, Qt::Key_Down);
+    EXPECT_EQ(ui::focusName(&window).toStdString(), "bar_0");
+    ui::key(&window, Qt::Key_Up);
+    EXPECT_EQ(ui::focusName(&window).toStdString(), "cell_20") << "the bar's first cell in line";
+    for (int row = 4; row >= 0; --row) {
+        ui::key(&window, Qt::Key_Up);
+        ASSERT_EQ(ui::focusName(&window).toStdString(), QStringLiteral("cell_%1").arg(row * 4).toStdString());
+    }
+    EXPECT_LE(grid->property("contentY").toReal(), 8.0);
+}

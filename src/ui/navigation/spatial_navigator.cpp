@@ -100,8 +100,9 @@ static void polishHolders(const QList<QQuickItem *> &items) {
 
 // The candidate nearest to `current` in `direction`: items in line with it (overlapping it across
 // the direction of travel) first, nearest first and then in reading order; otherwise the nearest by
-// a distance that weighs the travel direction most.
-QQuickItem *SpatialNavigator::nearest(QQuickItem *current, const QList<QQuickItem *> &all, Direction direction) const {
+// a distance that weighs the travel direction most (unless only items in line are asked for).
+QQuickItem *SpatialNavigator::nearest(QQuickItem *current, const QList<QQuickItem *> &all, Direction direction,
+                                      bool inLineOnly) const {
     QQuickItem *best = nullptr;
     const QRectF from = sceneRect(current);
     bool bestBeam = false;
@@ -148,7 +149,7 @@ QQuickItem *SpatialNavigator::nearest(QQuickItem *current, const QList<QQuickIte
                 bestOrder = order;
                 best = c;
             }
-        } else if (!bestBeam) {
+        } else if (!bestBeam && !inLineOnly) {
             const double score = 13.0 * major * major + minor * minor;
             if (score < bestScore) {
                 bestScore = score;
@@ -191,6 +192,16 @@ QQuickItem *SpatialNavigator::move(Direction direction) {
             for (QQuickItem *c : all)
                 if (group->isAncestorOf(c)) inGroup.append(c);
             best = nearest(current, inGroup, direction);
+        }
+        // Inside a scrolling view (innermost first) the arrows go on to the view's next item in
+        // line, even one scrolled out of sight (it scrolls into view), before anything outside:
+        // Down on a grid's last visible row goes to the next row, not to the bar under the grid.
+        for (QQuickItem *view = current->parentItem(); view && !best; view = view->parentItem()) {
+            if (!view->inherits("QQuickFlickable")) continue;
+            QList<QQuickItem *> inView;
+            for (QQuickItem *c : all)
+                if (view->isAncestorOf(c)) inView.append(c);
+            best = nearest(current, inView, direction, true);
         }
         if (!best) best = nearest(current, all, direction);
     }

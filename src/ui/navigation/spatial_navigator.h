@@ -36,7 +36,8 @@ protected:
 private:
     explicit SpatialNavigator(QQuickWindow *window);
     bool handleUnaccepted(QKeyEvent *event);
-    QQuickItem *nearest(QQuickItem *current, const QList<QQuickItem *> &candidates, Direction direction) const;
+    QQuickItem *nearest(QQuickItem *current, const QList<QQuickItem *> &candidates, Direction direction,
+                        bool inLineOnly = false) const;
     QRectF sceneRect(QQuickItem *item) const;
 
     QPointer<QQuickWindow> m_window;
