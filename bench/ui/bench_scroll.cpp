@@ -96,6 +96,8 @@ int main(int argc, char **argv) {
         if (slowMs >= 0 && frames > before && keyToFrame.back() > slowMs)
             std::printf("slow press: %.1f ms to %s at %.2f s\n", keyToFrame.back(), qPrintable(name.isEmpty() ? QStringLiteral("(none)") : name),
                         double(total.elapsed()) / 1000.0);
+        // MIVO_SHOT_DIR=DIR keeps a picture of the grid deep in the scroll, to look at.
+        if (index >= 99 && deepest < 99) ui::shotIfAsked(window, QStringLiteral("scroll_deep"));
         if (index > deepest) {
             deepest = index;
             stalled = 0;
