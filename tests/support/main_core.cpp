@@ -4,6 +4,7 @@
 #include "core/runtime/error_zone.h"
 
 #include "support/private_network.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -18,5 +19,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
     Deployment::initialise();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    releaseThreadsBeforeExit();
+    return result;
 }

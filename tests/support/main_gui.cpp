@@ -5,11 +5,16 @@
 #include "features/setting_view/web_engine_setup.h"
 
 #include "support/private_network.h"
+#include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QQuickWindow>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 
 int main(int argc, char **argv) {
@@ -20,8 +25,19 @@ int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
     WebEngineSetup::beforeApplication();
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
-    Deployment::initialise();
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QGuiApplication app(argc, argv);
+        QCoreApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
+        Deployment::initialise();
+        result = RUN_ALL_TESTS();
+        releaseThreadsBeforeExit();
+#if defined(__SANITIZE_ADDRESS__)
+        // Mesa's GL driver is unloaded when the application's display closes, before the leak
+        // checker's own run at exit, and what the driver's globals still hold would then read as
+        // leaked. The check runs here, with the driver loaded.
+        __lsan_do_leak_check();
+#endif
+    }
+    return result;
 }

@@ -9,8 +9,11 @@
 #include "features/home/home_controller.h"
 #include "features/setting/setting_controller.h"
 
+#include <openssl/crypto.h>
+
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QThreadPool>
 
 static void closeRun() {
     ControllerRegistry::instance().removeAll();
@@ -44,4 +47,9 @@ bool waitUntil(const std::function<bool()> &done, int ms) {
         QThread::msleep(1);
     }
     return true;
+}
+
+void releaseThreadsBeforeExit() {
+    QThreadPool::globalInstance()->waitForDone();
+    OPENSSL_thread_stop();
 }

@@ -30,3 +30,8 @@ protected:
 
 // Runs the event loop until `done` is true or `ms` pass; returns `done()`.
 bool waitUntil(const std::function<bool()> &done, int ms = 5000);
+
+// At the end of a test program, before the leak check at exit: the worker threads end, and this
+// thread's OpenSSL state (the decryption tests' error queue) is let go. A thread still alive at
+// exit keeps its per-thread library state where the leak check cannot see it.
+void releaseThreadsBeforeExit();
