@@ -12,15 +12,25 @@
 #include <QQuickWindow>
 #include <QTest>
 
-TEST(SpatialNavigatorTest, ArrowsAndReturnWorkInsideAPopup) {
+namespace {
+// A window of the given size with the key navigator installed, shown.
+class SpatialNavigatorTest : public ::testing::Test {
+protected:
+    void open(QSize size) {
+        engine.addImportPath("qrc:/");
+        window.resize(size);
+        SpatialNavigator::install(&window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
     TestEnv env;
     QQmlEngine engine;
-    engine.addImportPath("qrc:/");
     QQuickWindow window;
-    window.resize(600, 400);
-    SpatialNavigator::install(&window);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+};
+} // namespace
+
+TEST_F(SpatialNavigatorTest, ArrowsAndReturnWorkInsideAPopup) {
+    ASSERT_NO_FATAL_FAILURE(open(QSize(600, 400)));
 
     QQmlComponent component(&engine);
     component.setData(R"(
@@ -70,15 +80,8 @@ TEST(SpatialNavigatorTest, ArrowsAndReturnWorkInsideAPopup) {
 // A scrolling grid over a bar: Down on the last row in sight goes on to the next row (scrolled into
 // view), never to the bar below the grid, and reaches the bar only from the grid's last row; Up
 // from the first row in sight scrolls back the same way.
-TEST(SpatialNavigatorTest, ArrowsStayInAScrollingViewWhileItHasAnItemInLine) {
-    TestEnv env;
-    QQmlEngine engine;
-    engine.addImportPath("qrc:/");
-    QQuickWindow window;
-    window.resize(400, 400);
-    SpatialNavigator::install(&window);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+TEST_F(SpatialNavigatorTest, ArrowsStayInAScrollingViewWhileItHasAnItemInLine) {
+    ASSERT_NO_FATAL_FAILURE(open(QSize(400, 400)));
     QQuickItem *root = ui::createItem(engine, &window, R"(
         import QtQuick
         import Mivo
