@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // A 400-second clip (5 frames a second, small), made once per test process.
@@ -353,10 +355,16 @@ TEST_F(PlayerAdapterTest, EngineFailuresReachTheUser) {
         Toast::instance()->clearHistory();
         errors.clear();
         play(DemoSite::shared().url(c.path), "坏地址");
-        ASSERT_TRUE(waitUntil([&] { return !Toast::instance()->history().isEmpty(); }, 10000));
-        EXPECT_EQ(Toast::instance()->history().first().text, c.shown);
-        ASSERT_EQ(errors.size(), 1);
-        EXPECT_TRUE(errors.first().contains("Failed to open " + DemoSite::shared().url(c.path))) << errors.first().toStdString();
+        // The previous case's play may still report late (its toast can land after the clear), so
+        // this case waits for its own toast and its own engine text.
+        const auto toastShown = [&] {
+            const auto &history = Toast::instance()->history();
+            return std::any_of(history.begin(), history.end(), [&](const auto &t) { return t.text == c.shown; });
+        };
+        EXPECT_TRUE(waitUntil(toastShown, 10000));
+        const QString failed = "Failed to open " + DemoSite::shared().url(c.path);
+        EXPECT_TRUE(waitUntil([&] { return std::any_of(errors.begin(), errors.end(), [&](const QString &e) { return e.contains(failed); }); }))
+            << errors.join(" | ").toStdString();
     }
 }
 
