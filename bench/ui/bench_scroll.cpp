@@ -60,12 +60,15 @@ int main(int argc, char **argv) {
 
     // --slow MS lists the presses that took longer than MS to reach the screen (which card, when).
     const QStringList args = QCoreApplication::arguments();
-    const qsizetype slowAt = args.indexOf(QStringLiteral("--slow"));
-    const double slowMs = slowAt >= 0 && slowAt + 1 < args.size() ? args.at(slowAt + 1).toDouble() : -1;
+    // The number after an option, or `absent` without it.
+    const auto option = [&](const QString &name, double absent) {
+        const qsizetype at = args.indexOf(name);
+        return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toDouble() : absent;
+    };
+    const double slowMs = option(QStringLiteral("--slow"), -1);
     // --interval MS spaces the presses like a held key's auto-repeat (the X server's default is
     // 25 per second: 40 ms); without it a press follows each frame at once.
-    const qsizetype intervalAt = args.indexOf(QStringLiteral("--interval"));
-    const int intervalMs = intervalAt >= 0 && intervalAt + 1 < args.size() ? args.at(intervalAt + 1).toInt() : 0;
+    const int intervalMs = int(option(QStringLiteral("--interval"), 0));
     std::vector<double> keyToFrame;
     int deepest = 0, stalled = 0;
     qint64 lastPress = 0;
