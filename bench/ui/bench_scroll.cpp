@@ -21,6 +21,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+
+// CPU time this thread has used, in ms: set against the wall time of a slow press it tells work
+// from waiting for a core.
+static double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 
 int main(int argc, char **argv) {
@@ -87,18 +96,21 @@ int main(int argc, char **argv) {
             QTest::qWait(int(intervalMs - since));
         const int before = frames;
         const qint64 t0 = clock.nsecsElapsed();
+        const double cpu0 = threadCpuMs();
         lastPress = t0;
         QTest::keyClick(window, Qt::Key_Down);
+        const double keyCpu = threadCpuMs() - cpu0;
         // Wait for the frame that shows the move (or give up after 500 ms: nothing changed).
         QElapsedTimer wait;
         wait.start();
         while (frames == before && wait.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double cpu = threadCpuMs() - cpu0;
         if (frames > before) keyToFrame.push_back(double(lastFrame - t0) / 1e6);
         const QString name = ui::focusName(window);
         const int index = name.startsWith("videoCard_") ? name.mid(10).toInt() : -1;
         if (slowMs >= 0 && frames > before && keyToFrame.back() > slowMs)
-            std::printf("slow press: %.1f ms to %s at %.2f s\n", keyToFrame.back(), qPrintable(name.isEmpty() ? QStringLiteral("(none)") : name),
-                        double(total.elapsed()) / 1000.0);
+            std::printf("slow press: %.1f ms (%.1f ms on the interface thread's CPU, %.1f of it handling the key) to %s at %.2f s\n", keyToFrame.back(), cpu, keyCpu,
+                        qPrintable(name.isEmpty() ? QStringLiteral("(none)") : name), double(total.elapsed()) / 1000.0);
         // MIVO_SHOT_DIR=DIR keeps a picture of the grid deep in the scroll, to look at.
         if (index >= 99 && deepest < 99) ui::shotIfAsked(window, QStringLiteral("scroll_deep"));
         if (index > deepest) {

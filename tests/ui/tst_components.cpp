@@ -44,6 +44,41 @@ TEST_F(Components, FListViewPutsSpacersAroundItems) {
     EXPECT_EQ(list->property("count").toInt(), 0);
 }
 
+// The grid asks for pages while a screen and its cache buffer are still ahead, also before it is
+// moved (the first pages fill it); a page that adds nothing does not ask again by itself.
+TEST_F(Components, GridAsksForPagesAheadButNotAgainAfterAnEmptyOne) {
+    QQuickItem *grid = create(R"(PullRefreshGridView {
+        width: 600; height: 400; cellWidth: 100; cellHeight: 100; cacheBuffer: 800
+        property int asked: 0
+        property bool failing: false
+        model: ListModel { id: items }
+        delegate: Item { width: 100; height: 100 }
+        function add(n) { for (let i = 0; i < n; ++i) items.append({}) }
+        onLoadMore: {
+            ++asked
+            if (!failing) add(12)
+            Qt.callLater(() => { loadingMore = false })
+        }
+        Component.onCompleted: add(6)
+    })");
+    ASSERT_TRUE(grid);
+    // One row of six; each page adds two rows, until the rows reach past 400 + 400 + 800 px:
+    // asked at 1, 3, ..., 15 rows, which leaves 17.
+    EXPECT_TRUE(waitUntil([&] { return grid->property("count").toInt() == 6 + 8 * 12 && !grid->property("loadingMore").toBool(); }));
+    const auto settle = [] { for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(); };
+    settle();
+    EXPECT_EQ(grid->property("asked").toInt(), 8);
+
+    // Moving on asks for the next page; an empty answer leaves it at that until the grid moves again.
+    grid->setProperty("failing", true);
+    grid->setProperty("contentY", 300);
+    EXPECT_TRUE(waitUntil([&] { return grid->property("asked").toInt() == 9 && !grid->property("loadingMore").toBool(); }));
+    settle();
+    EXPECT_EQ(grid->property("asked").toInt(), 9);
+    grid->setProperty("contentY", 310);
+    EXPECT_TRUE(waitUntil([&] { return grid->property("asked").toInt() == 10; }));
+}
+
 TEST_F(Components, ColourHelpers) {
     QQuickItem *item = create(R"(Item {
         property color half: FColor.setAlpha("#ff0000", 0.3)

@@ -34,8 +34,22 @@ GridView {
             refresh()
         }
     }
+    // The next page is asked for while a screen and the cache buffer are still ahead. Rows a page
+    // adds inside the view and its cache buffer are all built at once when it arrives (a whole
+    // page of cards in one frame, a stall while scrolling); arriving further out, they are built a
+    // row at a time as the scroll nears them. A page that leaves the grid short of that distance
+    // (the first ones) asks for the next at once, so the grid is filled before the keys reach it;
+    // a failed page adds nothing and so does not ask again until the grid moves.
+    readonly property real prefetchDistance: height + cacheBuffer
+    function prefetch() {
+        if (count === 0 || cellWidth <= 0 || cellHeight <= 0) return
+        // From the count, not contentHeight: that is updated only when the view next lays out.
+        const rows = Math.ceil(count / Math.max(1, Math.floor(width / cellWidth)))
+        if (contentY + height >= rows * cellHeight - prefetchDistance) requestMore()
+    }
     onAtYEndChanged: if (atYEnd) requestMore()
-    onContentYChanged: if (contentHeight > 0 && contentY + height >= contentHeight + originY - 400) requestMore()
+    onContentYChanged: prefetch()
+    onCountChanged: Qt.callLater(grid.prefetch)
 
     Connections {
         target: grid.refreshController
