@@ -31,7 +31,9 @@ Item {
         smooth: true
         sourceSize.width: Math.max(1, root.width) * Screen.devicePixelRatio
         opacity: status === Image.Ready ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 1000 } }
+        // An animator: the fade runs on the render thread, not as a property change per frame on
+        // the interface thread while a grid of new posters fades in under a scroll.
+        Behavior on opacity { OpacityAnimator { duration: 1000 } }
     }
 
     // The error icon exists only after a failure; tapping it drops the cache entry and reloads.

@@ -15,8 +15,6 @@ FButton {
 
     readonly property string remarks: video ? video.vod_remarks : ""
     readonly property string vodTime: video ? video.vod_time : ""
-    readonly property string sourceName: cellType === 1 && video ? sourceLookup.name : "未知源"
-    VideoSourceName { id: sourceLookup; api: card.cellType === 1 && card.video ? card.video.host.api : "" }
 
     boxHeight: 230
     radius: 8
@@ -79,15 +77,20 @@ FButton {
             color: Theme.onSurfaceVariant
             elide: Text.ElideRight
         }
-        Text {
-            objectName: "cardSource"
+        // The source's name, on favourites without a time only: built just there, as a grid holds
+        // hundreds of cards that never show it.
+        Loader {
             width: parent.width
-            visible: card.cellType === 1 && card.vodTime === ""
-            text: card.sourceName
-            font.family: Theme.fontFamily
-            font.pixelSize: 10
-            color: Theme.onSurfaceVariant
-            elide: Text.ElideRight
+            active: card.cellType === 1 && card.vodTime === ""
+            sourceComponent: Text {
+                objectName: "cardSource"
+                VideoSourceName { id: sourceLookup; api: card.video ? card.video.host.api : "" }
+                text: card.video ? sourceLookup.name : "未知源"
+                font.family: Theme.fontFamily
+                font.pixelSize: 10
+                color: Theme.onSurfaceVariant
+                elide: Text.ElideRight
+            }
         }
     }
 }
