@@ -104,8 +104,15 @@ FocusScope {
                             event.accepted = true
                         }
                     }
+                    // Cards leaving the row are kept for the ones coming in instead of being made anew.
+                    reuseItems: true
                     onAtXEndChanged: if (atXEnd && count > 0) root.controller.loadMoreRow(section.api)
                     onCurrentIndexChanged: if (currentIndex >= count - 3) root.controller.loadMoreRow(section.api)
+                    // The next page is also asked for while a screen and the cache buffer are still
+                    // ahead: cards a page adds inside the row and its buffer are all made at once
+                    // when it arrives; further out, one at a time as the row nears them.
+                    onContentXChanged: if (count > 0 && contentX + 2 * width + cacheBuffer >= contentWidth + originX)
+                                           root.controller.loadMoreRow(section.api)
                     delegate: FocusScope {
                         id: cell
                         required property var video
