@@ -11,6 +11,7 @@
 #include "core/runtime/router.h"
 #include "core/store/f_strorage.h"
 #include "features/search/search_list_view_controller.h"
+#include "features/home/home_controller.h"
 #include "features/search/search_main_controller.h"
 #include "features/setting/setting_box.h"
 
@@ -118,6 +119,57 @@ TEST_F(SearchView, TypeSubmitBrowseResultsAndGoBackWithKeysOnly) {
     EXPECT_FALSE(ui::shown(ui::find(window, "suggestList")));
     EXPECT_EQ(getOrPutController<SearchMainController>()->historyList(), QStringList{QStringLiteral("长夜")});
     shot("search_history");
+}
+
+// A long row (the big demo source finds a title on several pages) asks for its next page a screen
+// ahead of its end, not three cards before it; cards that left the row come back for the new ones
+// and carry their own index and the focus.
+TEST_F(SearchView, ALongRowAsksForItsNextPageAScreenAhead) {
+    start();
+    VideoHostSource big;
+    big.api = DemoSite::shared().url("/vod/big/api.php/provide/vod");
+    big.name = QStringLiteral("演示大片库");
+    big.isShow = true;
+    // The only source searched.
+    auto *home = getOrPutController<HomeController>();
+    home->setSources({big});
+    home->saveSources();
+    typeText(QStringLiteral("长夜"));
+    ui::key(window, Qt::Key_Return);
+    auto *controller = getOrPutController<SearchListViewController>();
+    ASSERT_TRUE(ui::waitShown(window, "section_0", 15000));
+    QQuickItem *row = ui::find(window, "row_0");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(waitUntil([&] { return row->property("count").toInt() == 20 && !controller->config(big.api)->busy; }));
+    ASSERT_TRUE(controller->config(big.api)->canLoadMore) << "the big source has more than one page of this word";
+    ASSERT_TRUE(waitUntil([&] { return ui::focusName(window) == QStringLiteral("sourceStatus"); }, 3000));
+    ui::key(window, Qt::Key_Down);
+    ASSERT_EQ(ui::focusName(window), QStringLiteral("result_0_0"));
+
+    // Right to the 13th card, each press waiting until the row has brought the card into view:
+    // the row has scrolled by then, and the second page is asked for, well before the old rule's
+    // three cards before the end.
+    const auto inView = [&] {
+        QQuickItem *card = ui::find(window, ui::focusName(window));
+        if (!card) return false;
+        const QRectF r = card->mapRectToItem(row, QRectF(0, 0, card->width(), card->height()));
+        return r.left() >= 0 && r.right() <= row->width();
+    };
+    int at = 0;
+    for (; at < 12; ++at) {
+        ui::key(window, Qt::Key_Right);
+        ASSERT_TRUE(waitUntil(inView)) << ui::focusName(window).toStdString();
+    }
+    EXPECT_TRUE(waitUntil([&] { return row->property("count").toInt() > 20; }));
+
+    // On through the second page: every card reached names its own place.
+    const int last = row->property("count").toInt() - 1;
+    while (at < last) {
+        ui::key(window, Qt::Key_Right);
+        ++at;
+        ASSERT_EQ(ui::focusName(window), QStringLiteral("result_0_%1").arg(at));
+        ASSERT_TRUE(waitUntil(inView));
+    }
 }
 
 } // namespace
