@@ -22,8 +22,16 @@ FButton {
     Accessible.description: remarks
     onTapped: if (!customTap) opened()
 
-    Column {
+    // The card's face is built asynchronously: a row coming into view under a key press costs
+    // its focusable boxes only, and the posters and texts follow a frame or two later.
+    Loader {
         anchors.fill: parent
+        asynchronous: true
+        sourceComponent: face
+    }
+    Component {
+        id: face
+    Column {
         spacing: 4
         Item {
             width: parent.width
@@ -92,5 +100,6 @@ FButton {
                 elide: Text.ElideRight
             }
         }
+    }
     }
 }
