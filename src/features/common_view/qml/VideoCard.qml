@@ -31,75 +31,75 @@ FButton {
     }
     Component {
         id: face
-    Column {
-        spacing: 4
-        Item {
-            width: parent.width
-            height: 161
-            FImage {
-                anchors.fill: parent
-                url: card.video ? card.video.vod_pic : ""
-                radius: 0
-            }
-            Rectangle {
-                objectName: "remarkBadge"
-                visible: card.cellType !== 2 && card.remarks !== ""
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                anchors.margins: 4
-                radius: 4
-                color: Qt.rgba(0, 0, 0, 0.6)
-                width: Math.min(badgeText.implicitWidth + 8, parent.width - 8)
-                height: badgeText.implicitHeight + 4
-                Text {
-                    id: badgeText
-                    anchors.centerIn: parent
-                    width: Math.min(implicitWidth, parent.parent.width - 16)
-                    elide: Text.ElideRight
-                    text: card.remarks
-                    color: "white"
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 10
+        Column {
+            spacing: 4
+            Item {
+                width: parent.width
+                height: 161
+                FImage {
+                    anchors.fill: parent
+                    url: card.video ? card.video.vod_pic : ""
+                    radius: 0
+                }
+                Rectangle {
+                    objectName: "remarkBadge"
+                    visible: card.cellType !== 2 && card.remarks !== ""
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 4
+                    radius: 4
+                    color: Qt.rgba(0, 0, 0, 0.6)
+                    width: Math.min(badgeText.implicitWidth + 8, parent.width - 8)
+                    height: badgeText.implicitHeight + 4
+                    Text {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        width: Math.min(implicitWidth, parent.parent.width - 16)
+                        elide: Text.ElideRight
+                        text: card.remarks
+                        color: "white"
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 10
+                    }
                 }
             }
-        }
-        // Plain texts: a grid holds hundreds of cards.
-        Text {
-            objectName: "cardTitle"
-            width: parent.width
-            text: card.video ? card.video.vod_name : ""
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
-            color: Theme.onSurface
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-        }
-        Text {
-            objectName: "cardTime"
-            width: parent.width
-            visible: card.vodTime !== ""
-            text: (card.cellType === 2 ? "浏览" : "更新") + ":" + card.vodTime.substring(0, 10)
-            font.family: Theme.fontFamily
-            font.pixelSize: 10
-            color: Theme.onSurfaceVariant
-            elide: Text.ElideRight
-        }
-        // The source's name, on favourites without a time only: built just there, as a grid holds
-        // hundreds of cards that never show it.
-        Loader {
-            width: parent.width
-            active: card.cellType === 1 && card.vodTime === ""
-            sourceComponent: Text {
-                objectName: "cardSource"
-                VideoSourceName { id: sourceLookup; api: card.video ? card.video.host.api : "" }
-                text: card.video ? sourceLookup.name : "未知源"
+            // Plain texts: a grid holds hundreds of cards.
+            Text {
+                objectName: "cardTitle"
+                width: parent.width
+                text: card.video ? card.video.vod_name : ""
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                color: Theme.onSurface
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            Text {
+                objectName: "cardTime"
+                width: parent.width
+                visible: card.vodTime !== ""
+                text: (card.cellType === 2 ? "浏览" : "更新") + ":" + card.vodTime.substring(0, 10)
                 font.family: Theme.fontFamily
                 font.pixelSize: 10
                 color: Theme.onSurfaceVariant
                 elide: Text.ElideRight
             }
+            // The source's name, on favourites without a time only: built just there, as a grid holds
+            // hundreds of cards that never show it.
+            Loader {
+                width: parent.width
+                active: card.cellType === 1 && card.vodTime === ""
+                sourceComponent: Text {
+                    objectName: "cardSource"
+                    VideoSourceName { id: sourceLookup; api: card.video ? card.video.host.api : "" }
+                    text: card.video ? sourceLookup.name : "未知源"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 10
+                    color: Theme.onSurfaceVariant
+                    elide: Text.ElideRight
+                }
+            }
         }
-    }
     }
 }
