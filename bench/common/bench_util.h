@@ -12,9 +12,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace bench {
+
+// CPU time the calling thread has used: set against wall time it tells work from waiting.
+inline qint64 threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+inline double threadCpuMs() { return double(threadCpuNs()) / 1e6; }
 
 // The median of the figures (the upper one of an even count); 0 for none.
 inline double median(std::vector<double> v) {
@@ -22,7 +31,6 @@ inline double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The integer after `name` on the command line, or the fallback.
 // The standalone `mpv --vo=null --ao=null` reference: its own time to the first video frame of
 // `url`, in ms from its start (so its initialisation included), read from its "--msg-time" log;
 // -1 when it never got there.
@@ -40,6 +48,7 @@ inline double mpvFirstFrame(const QString &url) {
     return m.hasMatch() ? m.captured(1).toDouble() * 1000.0 : -1;
 }
 
+// The integer after `name` on the command line, or the fallback.
 inline int intOption(const QStringList &args, const QString &name, int fallback) {
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;

@@ -7,6 +7,8 @@
 //  3. the UI thread's CPU time in both phases: the difference is the overlay's share.
 // Run under a display: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/player_overlay/bench_player_overlay [--seconds 20] [--keys 40]
 
+#include "common/bench_util.h"
+
 #include "support/app_window.h"
 #include "support/demo_site.h"
 #include "support/test_env.h"
@@ -31,7 +33,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
@@ -55,12 +56,6 @@ qint64 mpvInt(StreamPlayerAdapter *adapter, const char *name) {
     const qint64 v = text ? QByteArray(text).toLongLong() : 0;
     mpv_free(text);
     return v;
-}
-
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 void sendKey(QQuickWindow *window, QEvent::Type type, int key) {
@@ -197,11 +192,11 @@ int main(int argc, char **argv) {
             ctl->setShowControls(true);
             toggle.start(450);
         }
-        const double cpu0 = threadCpuMs();
+        const double cpu0 = bench::threadCpuMs();
         QElapsedTimer wall;
         wall.start();
         QTest::qWait(seconds * 1000);
-        p.uiCpuMs = threadCpuMs() - cpu0;
+        p.uiCpuMs = bench::threadCpuMs() - cpu0;
         p.wallMs = double(wall.elapsed());
         toggle.stop();
         p.frames = log.frames - frames0;

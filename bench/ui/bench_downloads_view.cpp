@@ -42,19 +42,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 using bench::intOption;
 using bench::median;
+using bench::threadCpuMs;
+using bench::threadCpuNs;
 
 namespace {
-
-qint64 threadCpuNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-double threadCpuMs() { return threadCpuNs() / 1e6; }
 
 // A task over the demo site's plain program whose list repeats its six clips `segments` times
 // in all, each under a file name of its own.

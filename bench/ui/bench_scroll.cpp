@@ -2,6 +2,7 @@
 // key, as a TV remote would, and reports how long each key takes to reach the screen (key press
 // to the next frame) and the longest gap between frames while scrolling.
 
+#include "common/bench_util.h"
 #include "ui_bench_app.h"
 
 #include "support/app_window.h"
@@ -21,15 +22,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
-
-// CPU time this thread has used, in ms: set against the wall time of a slow press it tells work
-// from waiting for a core.
-static double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 
 int main(int argc, char **argv) {
@@ -69,15 +61,10 @@ int main(int argc, char **argv) {
 
     // --slow MS lists the presses that took longer than MS to reach the screen (which card, when).
     const QStringList args = QCoreApplication::arguments();
-    // The number after an option, or `absent` without it.
-    const auto option = [&](const QString &name, double absent) {
-        const qsizetype at = args.indexOf(name);
-        return at >= 0 && at + 1 < args.size() ? args.at(at + 1).toDouble() : absent;
-    };
-    const double slowMs = option(QStringLiteral("--slow"), -1);
+    const int slowMs = bench::intOption(args, QStringLiteral("--slow"), -1);
     // --interval MS spaces the presses like a held key's auto-repeat (the X server's default is
     // 25 per second: 40 ms); without it a press follows each frame at once.
-    const int intervalMs = int(option(QStringLiteral("--interval"), 0));
+    const int intervalMs = bench::intOption(args, QStringLiteral("--interval"), 0);
     std::vector<double> keyToFrame;
     int deepest = 0, stalled = 0;
     qint64 lastPress = 0;
@@ -96,15 +83,15 @@ int main(int argc, char **argv) {
             QTest::qWait(int(intervalMs - since));
         const int before = frames;
         const qint64 t0 = clock.nsecsElapsed();
-        const double cpu0 = threadCpuMs();
+        const double cpu0 = bench::threadCpuMs();
         lastPress = t0;
         QTest::keyClick(window, Qt::Key_Down);
-        const double keyCpu = threadCpuMs() - cpu0;
+        const double keyCpu = bench::threadCpuMs() - cpu0;
         // Wait for the frame that shows the move (or give up after 500 ms: nothing changed).
         QElapsedTimer wait;
         wait.start();
         while (frames == before && wait.elapsed() < 500) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const double cpu = threadCpuMs() - cpu0;
+        const double cpu = bench::threadCpuMs() - cpu0;
         if (frames > before) keyToFrame.push_back(double(lastFrame - t0) / 1e6);
         const QString name = ui::focusName(window);
         const int index = name.startsWith("videoCard_") ? name.mid(10).toInt() : -1;

@@ -10,8 +10,8 @@
 #include "core/runtime/controller_registry.h"
 #include "core/runtime/router.h"
 #include "core/store/f_strorage.h"
-#include "features/search/search_list_view_controller.h"
 #include "features/home/home_controller.h"
+#include "features/search/search_list_view_controller.h"
 #include "features/search/search_main_controller.h"
 #include "features/setting/setting_box.h"
 

@@ -144,13 +144,13 @@ FocusScope {
                                 id: page
                                 required property string typeId
                                 required property int index
-                                // Built when first shown and kept. The latch follows the tab, not
-                                // `active` (setting it from active's own change was a binding loop).
+                                // Built when first shown and kept: any change of `current` means
+                                // the tab has been shown. (Set from active's own change, the latch
+                                // was a binding loop.)
                                 readonly property bool current: index === root.currentTab
                                 property bool visited: false
                                 active: visited || current
-                                onCurrentChanged: if (current) visited = true
-                                Component.onCompleted: if (current) visited = true
+                                onCurrentChanged: visited = true
                                 sourceComponent: ClassListView { typeId: page.typeId }
                             }
                         }

@@ -27,11 +27,7 @@ FButton {
     Loader {
         anchors.fill: parent
         asynchronous: true
-        sourceComponent: face
-    }
-    Component {
-        id: face
-        Column {
+        sourceComponent: Column {
             spacing: 4
             Item {
                 width: parent.width
