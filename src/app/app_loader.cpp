@@ -4,6 +4,7 @@
 #include "features/setting/setting_controller.h"
 #include "player/mpris/mpris_publisher.h"
 #include "ui/images/image_cache_factory.h"
+#include "ui/incubation/slice_incubation_controller.h"
 #include "ui/navigation/spatial_navigator.h"
 #include "ui/theme/app_root.h"
 
@@ -27,6 +28,8 @@ QQuickWindow *load(QQmlApplicationEngine &engine) {
     static ImageCacheFactory imageCache;
     engine.setNetworkAccessManagerFactory(&imageCache);
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // Cards and pages built asynchronously are built in short slices, so keys are not held up.
+    SliceIncubationController::install(engine);
     engine.load(QUrl(QStringLiteral("qrc:/MivoApp/MyApp.qml")));
     if (engine.rootObjects().isEmpty()) return nullptr;
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
