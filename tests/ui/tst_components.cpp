@@ -79,6 +79,43 @@ TEST_F(Components, GridAsksForPagesAheadButNotAgainAfterAnEmptyOne) {
     EXPECT_TRUE(waitUntil([&] { return grid->property("asked").toInt() == 10; }));
 }
 
+// Scrolling a long grid reuses its rows: the cells made stay those of the view and its buffers,
+// and each cell shows the item of its place (index and data follow the row it is now in).
+TEST_F(Components, GridReusesItsRowsAndEachCellShowsItsOwnItem) {
+    QQuickItem *grid = create(R"(PullRefreshGridView {
+        width: 600; height: 400; cellWidth: 100; cellHeight: 100; cacheBuffer: 200
+        property int made: 0
+        model: ListModel { id: items }
+        role: "n"
+        delegate: Item {
+            property var modelData
+            property int index: -1
+            objectName: "cell_" + index
+            property bool matches: index >= 0 && modelData === index * 10
+            Component.onCompleted: ++made
+        }
+        Component.onCompleted: { for (let i = 0; i < 600; ++i) items.append({ n: i * 10 }) }
+    })");
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(waitUntil([&] { return ui::find(window.get(), "cell_0") != nullptr; }));
+    for (int y = 0; y <= 9600; y += 100) {
+        grid->setProperty("contentY", y);
+        QCoreApplication::processEvents();
+    }
+    // The last rows are in view, each cell naming its own item.
+    ASSERT_TRUE(waitUntil([&] { return ui::shown(ui::find(window.get(), "cell_599")); }));
+    for (int i : {540, 566, 599}) {
+        QQuickItem *cell = nullptr;
+        for (QQuickItem *c : ui::findAll(window.get(), QStringLiteral("cell_%1").arg(i)))
+            if (ui::shown(c)) cell = c;
+        ASSERT_TRUE(cell) << i;
+        EXPECT_TRUE(cell->property("matches").toBool()) << i << " shows " << cell->property("modelData").toInt();
+    }
+    // 100 rows of six were scrolled through; the cells made are those of a screen and its two
+    // buffers (at most 5 + 3 + 3 rows, partly in view), not 600.
+    EXPECT_LE(grid->property("made").toInt(), 6 * 11);
+}
+
 TEST_F(Components, ColourHelpers) {
     QQuickItem *item = create(R"(Item {
         property color half: FColor.setAlpha("#ff0000", 0.3)

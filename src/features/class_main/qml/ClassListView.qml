@@ -18,29 +18,27 @@ FocusScope {
         controller: root.controller
         content: Component {
             PullRefreshGridView {
-                id: grid
                 objectName: "videoGrid"
-                readonly property int columns: Math.max(1, Math.ceil((width - 16) / 150))
                 anchors.fill: parent
                 anchors.leftMargin: 8
                 anchors.rightMargin: 8
-                cellWidth: Math.floor((width) / columns)
+                columns: Math.max(1, Math.ceil((width - 16) / 150))
+                cellWidth: Math.floor(width / columns)
                 cellHeight: 230 + 16
                 model: root.controller.videoList
+                role: "video"
                 refreshController: root.controller.refreshController
                 onRefresh: root.controller.refresh()
                 onLoadMore: root.controller.loadMore()
                 delegate: Item {
-                    required property var video
-                    required property int index
-                    width: grid.cellWidth
-                    height: grid.cellHeight
+                    property var modelData
+                    property int index: -1
                     VideoCard {
-                        objectName: "videoCard_" + index
+                        objectName: "videoCard_" + parent.index
                         anchors.centerIn: parent
                         width: parent.width - 12
-                        video: parent.video
-                        onOpened: Router.push("/video-detail", { video: root.controller.videoForDetail(index) })
+                        video: parent.modelData
+                        onOpened: Router.push("/video-detail", { video: root.controller.videoForDetail(parent.index) })
                     }
                 }
             }
