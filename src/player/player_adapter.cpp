@@ -220,8 +220,10 @@ QCoro::Task<void> StreamPlayerAdapter::play(bool allowAdFilter, bool isLive, std
                                             std::optional<QString> url, std::optional<QString> title,
                                             std::optional<QString> sectionKey) {
     QPointer<StreamPlayerAdapter> self(this);
+    const quint64 request = ++m_playRequest;
+    const auto superseded = [&] { return !self || request != m_playRequest; };
     try {
-        if (!co_await ensureEngine() || !self) co_return;
+        if (!co_await ensureEngine() || superseded()) co_return;
         const QString t = title.value_or(QString());
         m_title = t;
         m_sectionKey = sectionKey ? *sectionKey : t.section(QLatin1Char(' '), 0, 0);
@@ -255,7 +257,7 @@ QCoro::Task<void> StreamPlayerAdapter::play(bool allowAdFilter, bool isLive, std
             // Pitch-preserving tempo up to 8x.
             if (m_player) m_player->setProperty(QStringLiteral("af"), QStringLiteral("scaletempo2=max-speed=8"));
             const std::optional<QString> downloaded = co_await getLocalVideoPathByUrl(*url);
-            if (!self) co_return;
+            if (superseded()) co_return;
             m_resumePending = true;
             if (downloaded) {
                 // A downloaded copy never goes through the ad filter.
@@ -263,7 +265,7 @@ QCoro::Task<void> StreamPlayerAdapter::play(bool allowAdFilter, bool isLive, std
             } else if (allowAdFilter && adFilterSetting() && adFilterSetting()() && !isLive) {
                 LocalServe &serve = LocalServe::instance();
                 const bool started = co_await serve.startADFilterLocalServe();
-                if (!self) co_return;
+                if (superseded()) co_return;
                 if (started) {
                     open(serve.adLocalServeUrl() + LocalServe::marker + *url);
                 } else {

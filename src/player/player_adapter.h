@@ -217,6 +217,9 @@ private:
 
     std::unique_ptr<MpvEngine> m_player;
     bool m_released = false;
+    // Each play request's number: a request that waited (for the engine, a lookup) while a newer
+    // one was made gives way to it, so the last address asked for is the one that plays.
+    quint64 m_playRequest = 0;
     std::shared_ptr<PlayerVideoController> m_controller;
     std::optional<Qt::ScreenOrientation> _orientation;
     QString m_playUrl;

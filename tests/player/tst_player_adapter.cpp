@@ -22,12 +22,14 @@
 
 #include <mpv/client.h>
 
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QFile>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -274,6 +276,32 @@ TEST_F(PlayerAdapterTest, TheEngineIsMadeByTheFirstPlayAndTakesWhatWasAskedBefor
     QCoro::waitFor(adapter->release());
     play(episode("plain", "early-levels"), "先设 第1集");
     EXPECT_EQ(adapter->player(), nullptr);
+}
+
+// Two plays asked for in a row: the first still waiting (its downloaded-copy lookup is slow) when
+// the second opens must not open its address over the second one afterwards.
+TEST_F(PlayerAdapterTest, TheLastPlayAskedForWinsOverAnEarlierOneStillWaiting) {
+    const QString first = episode("plain", "asked-first"), second = episode("plain", "asked-second");
+    play(episode("plain", "warm-up"));
+    QTimer gate;
+    gate.setSingleShot(true);
+    bool firstLookedUp = false;
+    StreamPlayerAdapter::setLocalVideoLookup([&](QString url) -> QCoro::Task<std::optional<QString>> {
+        if (url == first) {
+            co_await qCoro(&gate, &QTimer::timeout);
+            firstLookedUp = true;
+        }
+        co_return std::nullopt;
+    });
+    QCoro::Task<void> waiting = adapter->play(false, false, std::nullopt, first, std::nullopt);
+    play(second);
+    ASSERT_TRUE(opened(*adapter, second));
+    gate.start(0);
+    ASSERT_TRUE(waitUntil([&] { return firstLookedUp && waiting.isReady(); }));
+    EXPECT_EQ(adapter->openedAddress().toStdString(), second.toStdString());
+    EXPECT_EQ(adapter->playUrl().toStdString(), second.toStdString());
+    EXPECT_TRUE(waitUntil([&] { return adapter->playing(); }));
+    EXPECT_EQ(enginePath(*adapter).toStdString(), second.toStdString());
 }
 
 TEST_F(PlayerAdapterTest, VolumeAndBrightnessAreThePlayersOwnLevels) {
