@@ -3,6 +3,8 @@
 #include "support/test_env.h"
 #include "support/ui_support.h"
 
+#include "ui/incubation/slice_incubation_controller.h"
+
 #include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -20,6 +22,8 @@ protected:
     }
     void SetUp() override {
         engine.addImportPath("qrc:/");
+        // Asynchronous loaders and views build in slices, as in the client.
+        SliceIncubationController::install(engine);
         window = std::make_unique<QQuickWindow>();
         window->resize(600, 400);
         window->show();
@@ -114,6 +118,37 @@ TEST_F(Components, GridReusesItsRowsAndEachCellShowsItsOwnItem) {
     // 100 rows of six were scrolled through; the cells made are those of a screen and its two
     // buffers (at most 5 + 3 + 3 rows, partly in view), not 600.
     EXPECT_LE(grid->property("made").toInt(), 6 * 11);
+}
+
+// A grid laid out before it has its width (one column) and then widened shows every item once,
+// each cell with its face built (asynchronously, as the card's is).
+TEST_F(Components, GridWidenedFromOneColumnShowsEveryCell) {
+    QQuickItem *grid = create(R"(PullRefreshGridView {
+        width: 0; height: 400; cellWidth: Math.max(1, width / columns); cellHeight: 100; cacheBuffer: 200
+        columns: Math.max(1, Math.ceil((width - 16) / 100))
+        model: ListModel { id: items }
+        role: "n"
+        delegate: Item {
+            property var modelData
+            property int index: -1
+            objectName: "cell_" + index
+            Loader { asynchronous: true; sourceComponent: Rectangle { objectName: "face"; width: 10; height: 10 } }
+        }
+        Component.onCompleted: { for (let i = 0; i < 24; ++i) items.append({ n: i }) }
+    })");
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(waitUntil([&] { return ui::findIn(grid, "face") != nullptr; }));
+    grid->setWidth(600);
+    const auto cellsShown = [&] {
+        int shown = 0;
+        for (QQuickItem *c : ui::findAll(window.get(), "cell_"))
+            if (ui::shown(c) && c->objectName() != "cell_-1") {
+                if (!ui::shown(ui::findIn(c, "face"))) return -1;
+                ++shown;
+            }
+        return shown;
+    };
+    EXPECT_TRUE(waitUntil([&] { return cellsShown() == 24; })) << cellsShown();
 }
 
 TEST_F(Components, ColourHelpers) {

@@ -187,6 +187,8 @@ protected:
             std::function<void(QQuickItem *)> visit = [&](QQuickItem *i) {
                 if (!i->isVisible()) return;
                 const QVariant url = i->property("url"), status = i->property("status");
+                // A card's face (poster and texts) is built after the card itself: it must be there.
+                if (i->objectName().startsWith("videoCard_") && ui::shown(i)) all &= ui::shown(ui::findIn(i, "cardTitle"));
                 if (url.isValid() && status.isValid() && !url.toString().isEmpty() && ui::shown(i)) {
                     QQuickItem *image = nullptr;
                     for (QQuickItem *c : i->childItems())

@@ -1,7 +1,11 @@
 #include "slice_incubation_controller.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
-#include <QTimerEvent>
+
+namespace {
+const QEvent::Type sliceEvent = QEvent::Type(QEvent::registerEventType());
+}
 
 SliceIncubationController::SliceIncubationController(int sliceMs, QObject *parent)
     : QObject(parent), m_sliceMs(qMax(1, sliceMs)) {}
@@ -11,14 +15,23 @@ void SliceIncubationController::install(QQmlEngine &engine, int sliceMs) {
 }
 
 void SliceIncubationController::incubatingObjectCountChanged(int count) {
-    // A zero timer runs once the events already waiting (input, the frame's update) are handled.
-    if (count > 0 && !m_next.isActive()) m_next.start(0, this);
+    if (count > 0) scheduleSlice();
 }
 
-void SliceIncubationController::timerEvent(QTimerEvent *event) {
-    if (event->timerId() != m_next.timerId()) return QObject::timerEvent(event);
-    m_next.stop();
-    if (!engine()) return;
+// A posted event, not a zero timer: Qt runs a zero timer that keeps coming back at idle priority,
+// after everything else, which starves the build while animations run. A posted event comes once
+// per pass of the event loop, with the input and the frame's events of that pass.
+void SliceIncubationController::scheduleSlice() {
+    if (m_scheduled) return;
+    m_scheduled = true;
+    QCoreApplication::postEvent(this, new QEvent(sliceEvent));
+}
+
+bool SliceIncubationController::event(QEvent *event) {
+    if (event->type() != sliceEvent) return QObject::event(event);
+    m_scheduled = false;
+    if (!engine()) return true;
     incubateFor(m_sliceMs);
-    if (incubatingObjectCount() > 0) m_next.start(0, this);
+    if (incubatingObjectCount() > 0) scheduleSlice();
+    return true;
 }

@@ -4,7 +4,6 @@
 // they are built waits at most one slice. The window's own controller builds in slices of two
 // thirds of a frame (10 ms at 60 Hz) while no animation runs, which a key press then waits out.
 
-#include <QBasicTimer>
 #include <QObject>
 #include <QQmlIncubationController>
 
@@ -22,9 +21,11 @@ public:
 
 protected:
     void incubatingObjectCountChanged(int count) override;
-    void timerEvent(QTimerEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
-    QBasicTimer m_next;
+    void scheduleSlice();
+
     int m_sliceMs;
+    bool m_scheduled = false;
 };
