@@ -29,6 +29,27 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
+    // A grid 400 high of `items` items whose role "n" holds ten times their number; each cell
+    // declares the index and data the grid gives it, is named "cell_<index>" and holds `cell`.
+    QQuickItem *createGrid(const QByteArray &settings, int items, const QByteArray &cell) {
+        return create("PullRefreshGridView {\n" + settings + "\n" +
+                      "height: 400; cellHeight: 100; cacheBuffer: 200\n"
+                      "model: ListModel { id: items }\n"
+                      "role: \"n\"\n"
+                      "delegate: Item {\n"
+                      "    property var modelData\n"
+                      "    property int index: -1\n"
+                      "    objectName: \"cell_\" + index\n" +
+                      cell + "\n}\n"
+                      "Component.onCompleted: { for (let i = 0; i < " + QByteArray::number(items) +
+                      "; ++i) items.append({ n: i * 10 }) }\n}");
+    }
+    // The cell of that index on screen (a row set aside for reuse keeps its old cells, hidden).
+    QQuickItem *shownCell(int index) {
+        for (QQuickItem *c : ui::findAll(window.get(), QStringLiteral("cell_%1").arg(index)))
+            if (ui::shown(c) && c->objectName() == QStringLiteral("cell_%1").arg(index)) return c;
+        return nullptr;
+    }
     TestEnv env;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
@@ -86,20 +107,9 @@ TEST_F(Components, GridAsksForPagesAheadButNotAgainAfterAnEmptyOne) {
 // Scrolling a long grid reuses its rows: the cells made stay those of the view and its buffers,
 // and each cell shows the item of its place (index and data follow the row it is now in).
 TEST_F(Components, GridReusesItsRowsAndEachCellShowsItsOwnItem) {
-    QQuickItem *grid = create(R"(PullRefreshGridView {
-        width: 600; height: 400; cellWidth: 100; cellHeight: 100; cacheBuffer: 200
-        property int made: 0
-        model: ListModel { id: items }
-        role: "n"
-        delegate: Item {
-            property var modelData
-            property int index: -1
-            objectName: "cell_" + index
-            property bool matches: index >= 0 && modelData === index * 10
-            Component.onCompleted: ++made
-        }
-        Component.onCompleted: { for (let i = 0; i < 600; ++i) items.append({ n: i * 10 }) }
-    })");
+    QQuickItem *grid = createGrid("width: 600; cellWidth: 100; property int made: 0", 600,
+                                  "property bool matches: index >= 0 && modelData === index * 10\n"
+                                  "Component.onCompleted: ++made");
     ASSERT_TRUE(grid);
     ASSERT_TRUE(waitUntil([&] { return ui::find(window.get(), "cell_0") != nullptr; }));
     for (int y = 0; y <= 9600; y += 100) {
@@ -107,11 +117,9 @@ TEST_F(Components, GridReusesItsRowsAndEachCellShowsItsOwnItem) {
         QCoreApplication::processEvents();
     }
     // The last rows are in view, each cell naming its own item.
-    ASSERT_TRUE(waitUntil([&] { return ui::shown(ui::find(window.get(), "cell_599")); }));
+    ASSERT_TRUE(waitUntil([&] { return shownCell(599) != nullptr; }));
     for (int i : {540, 566, 599}) {
-        QQuickItem *cell = nullptr;
-        for (QQuickItem *c : ui::findAll(window.get(), QStringLiteral("cell_%1").arg(i)))
-            if (ui::shown(c)) cell = c;
+        QQuickItem *cell = shownCell(i);
         ASSERT_TRUE(cell) << i;
         EXPECT_TRUE(cell->property("matches").toBool()) << i << " shows " << cell->property("modelData").toInt();
     }
@@ -123,29 +131,18 @@ TEST_F(Components, GridReusesItsRowsAndEachCellShowsItsOwnItem) {
 // A grid laid out before it has its width (one column) and then widened shows every item once,
 // each cell with its face built (asynchronously, as the card's is).
 TEST_F(Components, GridWidenedFromOneColumnShowsEveryCell) {
-    QQuickItem *grid = create(R"(PullRefreshGridView {
-        width: 0; height: 400; cellWidth: Math.max(1, width / columns); cellHeight: 100; cacheBuffer: 200
-        columns: Math.max(1, Math.ceil((width - 16) / 100))
-        model: ListModel { id: items }
-        role: "n"
-        delegate: Item {
-            property var modelData
-            property int index: -1
-            objectName: "cell_" + index
-            Loader { asynchronous: true; sourceComponent: Rectangle { objectName: "face"; width: 10; height: 10 } }
-        }
-        Component.onCompleted: { for (let i = 0; i < 24; ++i) items.append({ n: i }) }
-    })");
+    QQuickItem *grid = createGrid("width: 0; cellWidth: Math.max(1, width / columns)\n"
+                                  "columns: Math.max(1, Math.ceil((width - 16) / 100))",
+                                  24, "Loader { asynchronous: true; sourceComponent: Rectangle { objectName: \"face\"; width: 10; height: 10 } }");
     ASSERT_TRUE(grid);
     ASSERT_TRUE(waitUntil([&] { return ui::findIn(grid, "face") != nullptr; }));
     grid->setWidth(600);
     const auto cellsShown = [&] {
         int shown = 0;
-        for (QQuickItem *c : ui::findAll(window.get(), "cell_"))
-            if (ui::shown(c) && c->objectName() != "cell_-1") {
-                if (!ui::shown(ui::findIn(c, "face"))) return -1;
-                ++shown;
-            }
+        for (int i = 0; i < 24; ++i) {
+            QQuickItem *cell = shownCell(i);
+            if (cell && ui::shown(ui::findIn(cell, "face"))) ++shown;
+        }
         return shown;
     };
     EXPECT_TRUE(waitUntil([&] { return cellsShown() == 24; })) << cellsShown();
