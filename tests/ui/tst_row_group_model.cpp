@@ -62,4 +62,12 @@ TEST(RowGroupModel, AppendingExtendsTheLastRowAndAddsRows) {
     EXPECT_EQ(rowsOf(rows), "0|1");
     rows.setSourceModel(nullptr);
     EXPECT_EQ(rows.rowCount(), 0);
+
+    // A source that goes away takes its rows with it.
+    auto *gone = new QStringListModel({"p", "q", "r"});
+    rows.setSourceModel(gone);
+    EXPECT_EQ(rows.rowCount(), 3);
+    delete gone;
+    EXPECT_EQ(rows.rowCount(), 0);
+    EXPECT_EQ(rows.sourceModel(), nullptr);
 }

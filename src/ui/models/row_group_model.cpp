@@ -19,7 +19,12 @@ void RowGroupModel::setSourceModel(QAbstractItemModel *source) {
             connect(source, &QAbstractItemModel::modelReset, this, again),
             connect(source, &QAbstractItemModel::layoutChanged, this, again),
             connect(source, &QAbstractItemModel::dataChanged, this, &RowGroupModel::sourceDataChanged),
-            connect(source, &QObject::destroyed, this, [this] { setSourceModel(nullptr); }),
+            // The guard is already empty when the source goes: drop its rows here.
+            connect(source, &QObject::destroyed, this, [this] {
+                m_connections.clear();
+                relayout();
+                Q_EMIT sourceModelChanged();
+            }),
         };
     }
     relayout();
