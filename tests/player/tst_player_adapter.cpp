@@ -29,7 +29,6 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -283,12 +282,12 @@ TEST_F(PlayerAdapterTest, TheEngineIsMadeByTheFirstPlayAndTakesWhatWasAskedBefor
 TEST_F(PlayerAdapterTest, TheLastPlayAskedForWinsOverAnEarlierOneStillWaiting) {
     const QString first = episode("plain", "asked-first"), second = episode("plain", "asked-second");
     play(episode("plain", "warm-up"));
-    QTimer gate;
-    gate.setSingleShot(true);
+    // The first address's lookup waits until the gate is named.
+    QObject gate;
     bool firstLookedUp = false;
     StreamPlayerAdapter::setLocalVideoLookup([&](QString url) -> QCoro::Task<std::optional<QString>> {
         if (url == first) {
-            co_await qCoro(&gate, &QTimer::timeout);
+            co_await qCoro(&gate, &QObject::objectNameChanged);
             firstLookedUp = true;
         }
         co_return std::nullopt;
@@ -296,7 +295,7 @@ TEST_F(PlayerAdapterTest, TheLastPlayAskedForWinsOverAnEarlierOneStillWaiting) {
     QCoro::Task<void> waiting = adapter->play(false, false, std::nullopt, first, std::nullopt);
     play(second);
     ASSERT_TRUE(opened(*adapter, second));
-    gate.start(0);
+    gate.setObjectName(QStringLiteral("open"));
     ASSERT_TRUE(waitUntil([&] { return firstLookedUp && waiting.isReady(); }));
     EXPECT_EQ(adapter->openedAddress().toStdString(), second.toStdString());
     EXPECT_EQ(adapter->playUrl().toStdString(), second.toStdString());
