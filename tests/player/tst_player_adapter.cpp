@@ -22,10 +22,11 @@
 
 #include <mpv/client.h>
 
-#include <QCoroSignal>
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QFile>
 #include <QProcess>
+#include <QPromise>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -282,12 +283,14 @@ TEST_F(PlayerAdapterTest, TheEngineIsMadeByTheFirstPlayAndTakesWhatWasAskedBefor
 TEST_F(PlayerAdapterTest, TheLastPlayAskedForWinsOverAnEarlierOneStillWaiting) {
     const QString first = episode("plain", "asked-first"), second = episode("plain", "asked-second");
     play(episode("plain", "warm-up"));
-    // The first address's lookup waits until the gate is named.
-    QObject gate;
+    // The first address's lookup waits until the gate opens.
+    QPromise<void> gate;
+    const QFuture<void> opens = gate.future();
+    gate.start();
     bool firstLookedUp = false;
     StreamPlayerAdapter::setLocalVideoLookup([&](QString url) -> QCoro::Task<std::optional<QString>> {
         if (url == first) {
-            co_await qCoro(&gate, &QObject::objectNameChanged);
+            co_await opens;
             firstLookedUp = true;
         }
         co_return std::nullopt;
@@ -295,7 +298,7 @@ TEST_F(PlayerAdapterTest, TheLastPlayAskedForWinsOverAnEarlierOneStillWaiting) {
     QCoro::Task<void> waiting = adapter->play(false, false, std::nullopt, first, std::nullopt);
     play(second);
     ASSERT_TRUE(opened(*adapter, second));
-    gate.setObjectName(QStringLiteral("open"));
+    gate.finish();
     ASSERT_TRUE(waitUntil([&] { return firstLookedUp && waiting.isReady(); }));
     EXPECT_EQ(adapter->openedAddress().toStdString(), second.toStdString());
     EXPECT_EQ(adapter->playUrl().toStdString(), second.toStdString());
