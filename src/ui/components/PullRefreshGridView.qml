@@ -25,9 +25,7 @@ Item {
 
     property alias contentY: list.contentY
     property alias cacheBuffer: list.cacheBuffer
-    readonly property alias atYEnd: list.atYEnd
     readonly property alias verticalOvershoot: list.verticalOvershoot
-    readonly property alias moving: list.moving
 
     property RefreshController refreshController
     property bool refreshing: false

@@ -6,7 +6,6 @@ void RowGroupModel::setSourceModel(QAbstractItemModel *source) {
     m_connections.clear();
     m_source = source;
     if (source) {
-        const auto again = [this] { relayout(); };
         m_connections = {
             connect(source, &QAbstractItemModel::rowsInserted, this,
                     [this](const QModelIndex &parent, int first, int last) {
@@ -14,10 +13,10 @@ void RowGroupModel::setSourceModel(QAbstractItemModel *source) {
                         if (first == m_items) appended(first, last);
                         else relayout();
                     }),
-            connect(source, &QAbstractItemModel::rowsRemoved, this, again),
-            connect(source, &QAbstractItemModel::rowsMoved, this, again),
-            connect(source, &QAbstractItemModel::modelReset, this, again),
-            connect(source, &QAbstractItemModel::layoutChanged, this, again),
+            connect(source, &QAbstractItemModel::rowsRemoved, this, &RowGroupModel::relayout),
+            connect(source, &QAbstractItemModel::rowsMoved, this, &RowGroupModel::relayout),
+            connect(source, &QAbstractItemModel::modelReset, this, &RowGroupModel::relayout),
+            connect(source, &QAbstractItemModel::layoutChanged, this, &RowGroupModel::relayout),
             connect(source, &QAbstractItemModel::dataChanged, this, &RowGroupModel::sourceDataChanged),
             // The guard is already empty when the source goes: drop its rows here.
             connect(source, &QObject::destroyed, this, [this] {
