@@ -1,8 +1,12 @@
 #pragma once
-// The application object of the interface benches: the client's OpenGL scene graph and native text
-// rendering (set before the application exists, as the client does) and the client's version.
+// The application object of the interface benches: the client's choice of scene graph renderer
+// (MIVO_RENDERER or the machine's GPU) and native text rendering, set before the application
+// exists as the client does, and the client's version.
 
 #include "features/setting_view/web_engine_setup.h"
+#include "ui/graphics/scene_graph_setup.h"
+
+#include <cstdio>
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -16,8 +20,8 @@ public:
 
 private:
     static void prepare() {
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-        QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
-        WebEngineSetup::beforeApplication();
+        const auto renderer = SceneGraphSetup::beforeApplication();
+        std::fprintf(stderr, "scene graph: %s\n", renderer == SceneGraphSetup::Renderer::OpenGL ? "OpenGL" : "software");
+        WebEngineSetup::beforeApplication(renderer == SceneGraphSetup::Renderer::OpenGL);
     }
 };

@@ -7,10 +7,10 @@
 #include "core/runtime/memory_tuning.h"
 #include "core/runtime/process_exit.h"
 #include "features/setting_view/web_engine_setup.h"
+#include "ui/graphics/scene_graph_setup.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QQuickWindow>
 #include <QTimer>
 
 #include <clocale>
@@ -32,12 +32,10 @@ int main(int argc, char *argv[]) {
     tuneMemoryAllocator();
     ErrorZone::install();
 
-    // Interface bindings. The scene graph runs on OpenGL (the video view renders through it).
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    // Small CJK text is sharper and far lighter drawn as native glyphs than as distance fields.
-    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
+    // Interface bindings: OpenGL with a GPU, Qt Quick's software renderer without one.
+    const auto renderer = SceneGraphSetup::beforeApplication();
     // The web page view's engine is loaded later, when that screen opens; it needs this first.
-    WebEngineSetup::beforeApplication();
+    WebEngineSetup::beforeApplication(renderer == SceneGraphSetup::Renderer::OpenGL);
     // The platform plugin takes "-title"/"--title" for itself, so --title is read before it sees
     // the arguments.
     QString playTitle;

@@ -16,14 +16,21 @@ PlayerVideoController::~PlayerVideoController() {
 }
 
 bool PlayerVideoController::attach(GetProcAddress getProcAddress, void *procContext) {
+    mpv_opengl_init_params gl{getProcAddress, procContext};
+    return attachWith(MPV_RENDER_API_TYPE_OPENGL, &gl);
+}
+
+bool PlayerVideoController::attachSoftware() { return attachWith(MPV_RENDER_API_TYPE_SW, nullptr); }
+
+bool PlayerVideoController::attachWith(const char *apiType, void *initParams) {
     QMutexLocker lock(&m_mutex);
     ++m_users;
     if (m_context) return true;
     if (!m_core) return false;
-    mpv_opengl_init_params gl{getProcAddress, procContext};
     mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
-        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(apiType)},
+        // Only read for OpenGL; an empty parameter ends the list for the software renderer.
+        {initParams ? MPV_RENDER_PARAM_OPENGL_INIT_PARAMS : MPV_RENDER_PARAM_INVALID, initParams},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     if (mpv_render_context_create(&m_context, m_core->handle(), params) < 0) {
@@ -61,6 +68,34 @@ void PlayerVideoController::render(int fbo, int w, int h, bool flipY) {
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(m_context, params);
+}
+
+void PlayerVideoController::renderSoftware(int w, int h, qsizetype stride, void *pixels) {
+    QMutexLocker lock(&m_mutex);
+    if (!m_context) return;
+    int size[2] = {w, h};
+    size_t lineBytes = size_t(stride);
+    // Qt's RGB32 is 0xffRRGGBB in a native 32-bit word.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    char format[] = "bgr0";
+#else
+    char format[] = "0rgb";
+#endif
+    int block = 0;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SW_SIZE, size},
+        {MPV_RENDER_PARAM_SW_FORMAT, format},
+        {MPV_RENDER_PARAM_SW_STRIDE, &lineBytes},
+        {MPV_RENDER_PARAM_SW_POINTER, pixels},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_render(m_context, params) < 0) return;
+    // mpv leaves the unused byte undefined; Qt reads RGB32 pixels as opaque only when it is 0xff.
+    for (int y = 0; y < h; ++y) {
+        auto *line = reinterpret_cast<quint32 *>(static_cast<char *>(pixels) + y * stride);
+        for (int x = 0; x < w; ++x) line[x] |= 0xff000000u;
+    }
 }
 
 void PlayerVideoController::reportSwap() {

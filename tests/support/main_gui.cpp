@@ -23,8 +23,11 @@ int main(int argc, char **argv) {
     private_network::enter();
 #endif
     ::testing::InitGoogleTest(&argc, argv);
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    WebEngineSetup::beforeApplication();
+    // OpenGL, as the client draws with a GPU; MIVO_RENDERER=software runs a test on the software
+    // scene graph the client uses without one.
+    const bool software = qgetenv("MIVO_RENDERER") == "software";
+    QQuickWindow::setGraphicsApi(software ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL);
+    WebEngineSetup::beforeApplication(!software);
     int result = 0;
     {
         QGuiApplication app(argc, argv);

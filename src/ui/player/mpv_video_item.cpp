@@ -9,6 +9,8 @@
 #include <QOpenGLFramebufferObject>
 #include <QQuickOpenGLUtils>
 #include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRendererInterface>
 
 namespace {
 
@@ -59,11 +61,50 @@ MpvVideoItem::MpvVideoItem(QQuickItem *parent) : QQuickFramebufferObject(parent)
 }
 
 MpvVideoItem::~MpvVideoItem() {
+    releaseSoftwareController();
     ScreenAwake::instance().release(this);
     MprisPublisher::instance().setShown(this, nullptr);
 }
 
 QQuickFramebufferObject::Renderer *MpvVideoItem::createRenderer() const { return new MpvRenderer; }
+
+QSGNode *MpvVideoItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) {
+    if (window() && window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+        return updateSoftwareNode(old);
+    return QQuickFramebufferObject::updatePaintNode(old, data);
+}
+
+QSGNode *MpvVideoItem::updateSoftwareNode(QSGNode *old) {
+    auto *node = static_cast<QSGImageNode *>(old);
+    if (m_softwareController != m_controller) {
+        releaseSoftwareController();
+        m_softwareController = m_controller;
+    }
+    const QSize pixels = (size() * window()->effectiveDevicePixelRatio()).toSize();
+    if (m_softwareController && !m_softwareAttached) m_softwareAttached = m_softwareController->attachSoftware();
+    if (!m_softwareAttached || pixels.isEmpty()) {
+        delete node;
+        return nullptr;
+    }
+    if (m_softwareFrame.size() != pixels) m_softwareFrame = QImage(pixels, QImage::Format_RGB32);
+    m_softwareController->renderSoftware(pixels.width(), pixels.height(), m_softwareFrame.bytesPerLine(),
+                                         m_softwareFrame.bits());
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+    }
+    node->setTexture(window()->createTextureFromImage(m_softwareFrame));
+    node->setRect(boundingRect());
+    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    noteFrame();
+    return node;
+}
+
+void MpvVideoItem::releaseSoftwareController() {
+    if (m_softwareAttached) m_softwareController->detach();
+    m_softwareAttached = false;
+    m_softwareController.reset();
+}
 
 void MpvVideoItem::setAdapter(StreamPlayerAdapter *adapter) {
     if (m_adapter == adapter) return;
