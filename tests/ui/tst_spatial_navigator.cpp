@@ -121,3 +121,32 @@ TEST_F(SpatialNavigatorTest, ArrowsStayInAScrollingViewWhileItHasAnItemInLine) {
     }
     EXPECT_LE(grid->property("contentY").toReal(), 8.0);
 }
+
+TEST_F(SpatialNavigatorTest, ArrowsStayOnTheScreenSlidingInAboveAStack) {
+    ASSERT_NO_FATAL_FAILURE(open(QSize(400, 300)));
+    QQuickItem *root = ui::createItem(engine, &window, R"(
+        import QtQuick
+        import QtQuick.Controls
+        import Mivo
+        StackView {
+            width: 400; height: 300
+            initialItem: Item {
+                FText { objectName: "below_top"; x: 0; y: 0; width: 380; height: 40; text: "下层"; focusable: true }
+            }
+            property Component next: Item {
+                FText { objectName: "top_button"; x: 340; y: 0; width: 40; height: 40; text: "上"; focusable: true }
+                FText { objectName: "top_page"; x: 0; y: 60; width: 400; height: 200; text: "页"; focusable: true }
+            }
+            pushEnter: Transition { XAnimator { from: 400; to: 0; duration: 60000 } }
+            pushExit: Transition { XAnimator { from: 0; to: -400; duration: 60000 } }
+            function pushNext() { push(next) }
+        })");
+    ASSERT_TRUE(root);
+    QMetaObject::invokeMethod(root, "pushNext");
+    ASSERT_TRUE(waitUntil([&] { return ui::find(&window, "top_page"); }));
+    ASSERT_TRUE(root->property("busy").toBool()) << "still sliding in";
+    ui::find(&window, "top_page")->forceActiveFocus();
+    // Up from the page: the screen leaving (its button nearer above) is not a place to go.
+    ui::key(&window, Qt::Key_Up);
+    EXPECT_EQ(ui::focusName(&window).toStdString(), "top_button");
+}

@@ -20,6 +20,8 @@ public:
     Q_INVOKABLE TVKeyBoardListenController *keyBoardListen();
     // A new web page view's controller for `url` (replaces one registered before).
     Q_INVOKABLE MivoWebViewController *webView(const QString &url);
+    // Readies Qt WebEngine to load; the web page screen calls it before it imports the engine.
+    Q_INVOKABLE void prepareWebEngine();
 
 private:
     SettingScreens() = default;

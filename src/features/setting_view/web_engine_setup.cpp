@@ -1,9 +1,15 @@
 #include "features/setting_view/web_engine_setup.h"
 
-#include <QCoreApplication>
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 
 #include <unistd.h>
+
+// Qt's own setter of the shared context (exported by Qt GUI, used by QGuiApplication when
+// Qt::AA_ShareOpenGLContexts is set at start).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace WebEngineSetup {
 
@@ -16,6 +22,14 @@ void beforeApplication(bool openGL) {
         QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
         if (!flags.contains("--no-sandbox")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
     }
+}
+
+void beforeEngineLoads() {
+    if (QOpenGLContext::globalShareContext()) return;
+    auto *context = new QOpenGLContext(QCoreApplication::instance());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
 }
 
 } // namespace WebEngineSetup

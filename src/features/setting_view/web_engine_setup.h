@@ -7,4 +7,8 @@
 namespace WebEngineSetup {
 // Call before constructing QGuiApplication; `openGL`: the scene graph draws with OpenGL.
 void beforeApplication(bool openGL);
+// Call before the engine's QML module is first imported. The engine reads the process's shared
+// OpenGL context as it loads; with the OpenGL scene graph Qt made it at start, with the software
+// one it is made here, so that the driver is loaded only once a web page opens.
+void beforeEngineLoads();
 } // namespace WebEngineSetup

@@ -26,11 +26,14 @@ static bool isTextInput(QQuickItem *item) {
     return item && (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"));
 }
 
-// The item tree under `root` that can take the focus.
+// The item tree under `root` that can take the focus. Of a stack of screens only the top one
+// counts: while a screen slides in or out, the one leaving is still shown.
 static void collect(QQuickItem *root, QList<QQuickItem *> &out) {
     const auto children = root->childItems();
+    QQuickItem *top = root->inherits("QQuickStackView") ? root->property("currentItem").value<QQuickItem *>() : nullptr;
     for (QQuickItem *child : children) {
         if (!child->isVisible() || !child->isEnabled() || child->opacity() <= 0.01) continue;
+        if (top && child != top) continue;
         if (child->activeFocusOnTab() && child->width() > 1 && child->height() > 1) out.append(child);
         collect(child, out);
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtWebEngine
 import MivoCore
 import Mivo
 import MivoSettingView
@@ -8,20 +7,20 @@ import MivoSettingView
 // One web page inside the client, pushed as a screen with the page's address. The title bar's two
 // arrows scroll the page by 100 px (the controller keeps the offset). With the remote: the arrows
 // reach the buttons and the page; Return on the page hands it the keys (links, scrolling), Escape
-// takes them back. Qt WebEngine is loaded only when this screen first opens.
+// takes them back. Qt WebEngine is loaded only when this screen first opens (WebEnginePage.qml).
 FocusScope {
     id: root
     objectName: "mivoWebView"
     property string url: ""
     readonly property var controller: SettingScreens.webView(url)
     // The engine's view, for tests and the benches that read the page back.
-    readonly property alias webView: web
+    readonly property alias webView: engineLoader.item
 
     Rectangle { anchors.fill: parent; color: Theme.background }
 
     Connections {
         target: root.controller
-        function onRunScript(script) { web.runJavaScript(script) }
+        function onRunScript(script) { if (root.webView) root.webView.runJavaScript(script) }
     }
 
     ColumnLayout {
@@ -40,7 +39,7 @@ FocusScope {
             FText {
                 objectName: "webTitle"
                 Layout.fillWidth: true
-                text: web.title !== "" ? web.title : root.url
+                text: root.webView && root.webView.title !== "" ? root.webView.title : root.url
                 fontSize: 18
                 fontWeight: Font.Bold
                 maxLines: 1
@@ -64,8 +63,8 @@ FocusScope {
             color: "transparent"
             Rectangle {
                 objectName: "webProgress"
-                visible: web.loading
-                width: parent.width * web.loadProgress / 100
+                visible: root.webView !== null && root.webView.loading
+                width: root.webView ? parent.width * root.webView.loadProgress / 100 : 0
                 height: parent.height
                 color: Theme.primary
             }
@@ -82,23 +81,26 @@ FocusScope {
             Layout.fillWidth: true
             Layout.fillHeight: true
             activeFocusOnTab: true
-            function activate() { web.forceActiveFocus() }
+            function activate() { if (root.webView) root.webView.forceActiveFocus() }
             WebPageKeys {
-                page: web
+                page: root.webView
                 // The scope would hand the focus straight back to the view that had it.
                 onReleased: {
-                    web.focus = false
+                    root.webView.focus = false
                     page.forceActiveFocus()
                 }
             }
-            WebEngineView {
-                id: web
-                objectName: "webEngineView"
+            Loader {
+                id: engineLoader
                 anchors.fill: parent
                 anchors.margins: 3
-                url: root.url
+                // The engine's module is imported by the page's own file, after it is readied.
+                Component.onCompleted: {
+                    SettingScreens.prepareWebEngine()
+                    setSource("WebEnginePage.qml", { url: root.url })
+                }
             }
-            FocusRing { target: page; ringRadius: 4; visible: page.activeFocus && !web.activeFocus }
+            FocusRing { target: page; ringRadius: 4; visible: page.activeFocus && !(root.webView && root.webView.activeFocus) }
         }
     }
     Component.onCompleted: Qt.callLater(() => page.forceActiveFocus())
