@@ -1,5 +1,5 @@
-// The player's control overlay on the `--play` page, over a demo episode playing on loop through
-// OpenGL:
+// The player's control overlay on the `--play` page, over a demo episode playing on loop, drawn
+// with the scene graph the client picks (OpenGL with a GPU, software without; MIVO_RENDERER):
 //  1. key press to the first frame that shows its effect (the remote's speed display for Up/Down,
 //     the seek target for Right), median and p99;
 //  2. frames mpv drops (frame-drop-count, and the decoder's) over the same length of playback with
@@ -8,6 +8,7 @@
 // Run under a display: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/player_overlay/bench_player_overlay [--seconds 20] [--keys 40]
 
 #include "common/bench_util.h"
+#include "../ui/ui_bench_app.h"
 
 #include "support/app_window.h"
 #include "support/demo_site.h"
@@ -72,9 +73,7 @@ double pct(std::vector<double> v, double p) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setApplicationVersion(QStringLiteral(MIVO_VERSION));
+    UiBenchApp app(argc, argv);
     int seconds = 20, keys = 40;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
