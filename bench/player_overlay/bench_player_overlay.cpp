@@ -5,7 +5,7 @@
 //  2. frames mpv drops (frame-drop-count, and the decoder's) over the same length of playback with
 //     the overlay hidden and then shown and animating (panels fading in and out, times running);
 //  3. the UI thread's CPU time in both phases: the difference is the overlay's share.
-// Run under a display: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/player_overlay/bench_player_overlay [--seconds 20] [--keys 40]
+// Run under a display: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/player_overlay/bench_player_overlay [--seconds 20] [--keys 40] [--window 1280x720]
 
 #include "common/bench_util.h"
 #include "../ui/ui_bench_app.h"
@@ -75,10 +75,15 @@ double pct(std::vector<double> v, double p) {
 int main(int argc, char **argv) {
     UiBenchApp app(argc, argv);
     int seconds = 20, keys = 40;
+    QSize windowSize(1280, 720);
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--seconds") seconds = args[i + 1].toInt();
         if (args[i] == "--keys") keys = args[i + 1].toInt();
+        if (args[i] == "--window") {
+            const QStringList wh = args[i + 1].split('x');
+            if (wh.size() == 2) windowSize = QSize(wh[0].toInt(), wh[1].toInt());
+        }
     }
     clockSinceStart.start();
     MpvEngine::setOutputs(QStringLiteral("libmpv"), QStringLiteral("null"));
@@ -88,7 +93,7 @@ int main(int argc, char **argv) {
     SettingController::updateSetting({.isFilterAd = false});
 
     QQmlApplicationEngine engine;
-    QQuickWindow *window = ui::openApp(engine, QSize(1280, 720));
+    QQuickWindow *window = ui::openApp(engine, windowSize);
     if (!window) return 1;
 
     // Outlives the window: the render thread reports frames until the window is gone.
@@ -206,7 +211,8 @@ int main(int argc, char **argv) {
     const Phase hidden = run(false);
     const Phase animating = run(true);
 
-    std::printf("command: xvfb-run -a -s \"-screen 0 1280x720x24\" %s --seconds %d --keys %d%s\n", argv[0], seconds, keys,
+    std::printf("command: xvfb-run -a -s \"-screen 0 %dx%dx24\" %s --seconds %d --keys %d --window %dx%d%s\n", windowSize.width(),
+                windowSize.height(), argv[0], seconds, keys, windowSize.width(), windowSize.height(),
                 mpvProps.isEmpty() ? "" : qPrintable(" --mpv " + mpvProps));
     std::printf("render loop: %s\n", log.onRenderThread ? "threaded (frames swapped on the render thread)" : "basic (frames swapped on the UI thread)");
     std::printf("key press to first frame showing it (%zu presses, %zu without a frame in 1 s): median %.1f ms, p99 %.1f ms, slowest %.1f ms\n",
