@@ -24,8 +24,11 @@ bool PlayerVideoController::attachSoftware() { return attachWith(MPV_RENDER_API_
 
 bool PlayerVideoController::attachWith(const char *apiType, void *initParams) {
     QMutexLocker lock(&m_mutex);
-    ++m_users;
-    if (m_context) return true;
+    // A view counts as a user only once attached: views that fail do not detach.
+    if (m_context) {
+        ++m_users;
+        return true;
+    }
     if (!m_core) return false;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(apiType)},
@@ -40,6 +43,7 @@ bool PlayerVideoController::attachWith(const char *apiType, void *initParams) {
     mpv_render_context_set_update_callback(
         m_context, [](void *ctx) { Q_EMIT static_cast<PlayerVideoController *>(ctx)->frameReady(); }, this);
     m_core->setRenderAttached(true); // a file held until now is opened
+    ++m_users;
     return true;
 }
 
