@@ -8,7 +8,7 @@
 // Run under a display: xvfb-run -a -s "-screen 0 1280x720x24" build/bench/player_overlay/bench_player_overlay [--seconds 20] [--keys 40] [--window 1280x720]
 
 #include "common/bench_util.h"
-#include "../ui/ui_bench_app.h"
+#include "ui/ui_bench_app.h"
 
 #include "support/app_window.h"
 #include "support/demo_site.h"
